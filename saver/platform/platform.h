@@ -1,0 +1,145 @@
+// The narrow interface between the form runtime and the machine: one window
+// (or host window, or none), its pixels, input, the pointer, a message box and
+// the desktop's pixels. Everything that touches SDL or X11 lives behind it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sszek::platform {
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// What the screen is: its size in pixels and how many twips one pixel is.
+struct ScreenInfo {
+    PixelSize size;
+    double twipsPerPixelX = 15.0;
+    double twipsPerPixelY = 15.0;
+};
+
+// A picture in memory, one 32-bit value per pixel as 0x00RRGGBB, rows packed.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    bool empty() const { return width <= 0 || height <= 0; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The pixels the runtime composes into: 32 bits per pixel, 0x00RRGGBB in
+// native byte order (cairo's RGB24), `stride` bytes per row.
+struct FrameBuffer {
+    std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+enum class InputKind {
+    MouseMove,  // x, y: pixels in the surface's coordinates
+    KeyDown,    // any key, modifiers alone included
+    ButtonDown, // a mouse button; nothing handles it, but it is reported
+    Close,      // the window manager, SIGTERM, SIGINT or SIGHUP asked us to end
+    Resized,    // the window or host window changed size; see screen()
+};
+
+struct InputEvent {
+    InputKind kind = InputKind::MouseMove;
+    int x = 0;
+    int y = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Size and resolution of the surface the show is drawn on.
+    virtual ScreenInfo screen() const = 0;
+
+    // The desktop as it looks now, read before the surface is shown; nullopt
+    // where no desktop can be read.
+    virtual std::optional<Image> readDesktop() = 0;
+
+    // Puts the surface on the screen. A pointer resting over it then produces
+    // one MouseMove, as a window that appears under the pointer does.
+    virtual void show() = 0;
+
+    // The frame the runtime composes into; valid until the next Resized.
+    virtual FrameBuffer frameBuffer() = 0;
+
+    // Shows what changed inside the given rectangles of the frame buffer.
+    virtual void present(std::span<const PixelRect> damage) = 0;
+
+    // Waits for the next input event, at most `timeout` (nullopt: forever,
+    // zero: only what is pending). Never polls: the real one sleeps in the
+    // window system until something arrives.
+    virtual std::optional<InputEvent> waitInput(std::optional<std::chrono::milliseconds> timeout) = 0;
+
+    virtual void setPointerVisible(bool visible) = 0;
+
+    // A modal box with the information icon and one OK button; returns when
+    // it is closed. The text is UTF-8.
+    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+};
+
+// A platform with no display: a frame buffer in memory and input that tests
+// (or nobody) put in. Used by the tests and by recordings.
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(ScreenInfo screen, std::optional<Image> desktop = std::nullopt);
+
+    ScreenInfo screen() const override { return screen_; }
+    std::optional<Image> readDesktop() override { return desktop_; }
+    void show() override;
+    FrameBuffer frameBuffer() override;
+    void present(std::span<const PixelRect> damage) override;
+    std::optional<InputEvent> waitInput(std::optional<std::chrono::milliseconds> timeout) override;
+    void setPointerVisible(bool visible) override { pointerVisible_ = visible; }
+    void messageBox(std::string_view title, std::string_view text) override;
+
+    // Test controls.
+    void pushInput(InputEvent event) { pending_.push_back(event); }
+    void setRestingPointer(std::optional<InputEvent> moveOnShow) { moveOnShow_ = moveOnShow; }
+    void resize(PixelSize size);
+    bool shown() const { return shown_; }
+    bool pointerVisible() const { return pointerVisible_; }
+    int presentCount() const { return presentCount_; }
+    const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
+    const std::vector<std::string>& messages() const { return messages_; }
+    // The frame as last presented, 0x00RRGGBB.
+    std::uint32_t pixel(int x, int y) const;
+    Image snapshot() const;
+
+private:
+    ScreenInfo screen_;
+    std::optional<Image> desktop_;
+    std::vector<std::uint32_t> frame_;
+    std::vector<InputEvent> pending_;
+    std::optional<InputEvent> moveOnShow_;
+    std::vector<PixelRect> lastDamage_;
+    std::vector<std::string> messages_;
+    bool shown_ = false;
+    bool pointerVisible_ = true;
+    int presentCount_ = 0;
+};
+
+}  // namespace sszek::platform
