@@ -1,0 +1,41 @@
+// The library's C entry points. The system loader of the original platform
+// called LIBMAIN on load and WEP on unload; here an ELF constructor and
+// destructor do.
+#include <zek.h>
+
+#include <atomic>
+
+#include "core.h"
+
+namespace {
+constinit zek::Generator generator;
+constinit std::atomic<bool> seeded{false};
+}  // namespace
+
+extern "C" {
+
+int16_t WEP(int16_t /*system_exit*/) { return 1; }
+
+int16_t LIBMAIN(uint16_t /*instance*/, uint16_t /*data_segment*/, uint16_t /*heap_size*/,
+                char* /*command_line*/) {
+  if (!seeded.exchange(true)) {
+    generator.seed(zek::seed_of(zek::calendar_seconds(zek::read_local_clock())));
+  }
+  return 1;
+}
+
+int16_t ZEK(char* buffer) {
+  return static_cast<int16_t>(zek::compose(generator.next(), buffer));
+}
+
+void ZEKSEED(uint16_t seed) {
+  seeded.store(true);
+  generator.seed(seed);
+}
+
+}  // extern "C"
+
+namespace {
+[[gnu::constructor]] void on_load() { LIBMAIN(0, 0, 0, nullptr); }
+[[gnu::destructor]] void on_unload() { WEP(0); }
+}  // namespace

@@ -1,0 +1,220 @@
+// zek: prints aphorisms from the aphorism library, loaded the way the saver
+// loads it: by file name, from the library search path.
+#include <dlfcn.h>
+#include <getopt.h>
+#include <iconv.h>
+#include <zek.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr unsigned long max_count = 1'000'000'000;
+
+constexpr char usage_text[] =
+    "usage: zek [-n COUNT] [--seed N] [--sjis]\n"
+    "Prints COUNT random aphorisms (default 1), one per line, in UTF-8.\n"
+    "\n"
+    "  -n COUNT    how many to print, 0 to 1000000000\n"
+    "  --seed N    start the library's sequence from seed N (0 to 65535)\n"
+    "              instead of the clock; the same seed prints the same lines\n"
+    "  --sjis      write the library's Shift-JIS bytes unchanged\n"
+    "  --help      show this help\n"
+    "  --version   show the version\n";
+
+struct Options {
+  unsigned long count = 1;
+  std::optional<std::uint16_t> seed;
+  bool sjis = false;
+};
+
+class UsageError {
+ public:
+  explicit UsageError(std::string message) : message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+class Library {
+ public:
+  explicit Library(const char* file) : handle_(dlopen(file, RTLD_NOW)) {}
+  ~Library() {
+    if (handle_ != nullptr) dlclose(handle_);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  bool loaded() const { return handle_ != nullptr; }
+  void* symbol(const char* name) const { return dlsym(handle_, name); }
+
+ private:
+  void* handle_;
+};
+
+class ShiftJisToUtf8 {
+ public:
+  ShiftJisToUtf8() : cd_(iconv_open("UTF-8", "CP932")) {}
+  ~ShiftJisToUtf8() {
+    if (valid()) iconv_close(cd_);
+  }
+  ShiftJisToUtf8(const ShiftJisToUtf8&) = delete;
+  ShiftJisToUtf8& operator=(const ShiftJisToUtf8&) = delete;
+
+  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Empty when the bytes are not Shift-JIS.
+  std::optional<std::string> convert(std::string_view in) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 2 + 4, '\0');  // a double-byte character is 3 UTF-8 bytes
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    out.resize(out.size() - dst_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+template <typename T>
+std::optional<T> parse_number(std::string_view text, T max) {
+  T value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+Options parse_options(int argc, char** argv, bool& done) {
+  enum { seed_option = 256, sjis_option, help_option, version_option };
+  static const option long_options[] = {
+      {"seed", required_argument, nullptr, seed_option},
+      {"sjis", no_argument, nullptr, sjis_option},
+      {"help", no_argument, nullptr, help_option},
+      {"version", no_argument, nullptr, version_option},
+      {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  opterr = 0;
+  for (;;) {
+    const int current = optind;
+    const int c = getopt_long(argc, argv, "+:n:", long_options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'n':
+        if (auto count = parse_number<unsigned long>(optarg, max_count)) {
+          options.count = *count;
+        } else {
+          throw UsageError("COUNT must be a whole number from 0 to 1000000000, not '" +
+                           std::string(optarg) + "'");
+        }
+        break;
+      case seed_option:
+        if (auto seed = parse_number<unsigned>(optarg, 65535)) {
+          options.seed = static_cast<std::uint16_t>(*seed);
+        } else {
+          throw UsageError("the seed must be a whole number from 0 to 65535, not '" +
+                           std::string(optarg) + "'");
+        }
+        break;
+      case sjis_option:
+        options.sjis = true;
+        break;
+      case help_option:
+        std::fputs(usage_text, stdout);
+        done = true;
+        return options;
+      case version_option:
+        std::puts("zek " ZEK_VERSION);
+        done = true;
+        return options;
+      case ':':
+        throw UsageError("option '" + std::string(argv[current]) + "' needs a value");
+      default:
+        throw UsageError("unknown option '" + std::string(argv[current]) + "'");
+    }
+  }
+  if (optind < argc) {
+    throw UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+  }
+  return options;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zek: %s\n", message.c_str());
+  return 1;
+}
+
+int run(const Options& options) {
+  // A bare file name: the loader looks in our RUNPATH, LD_LIBRARY_PATH and the
+  // system's directories, never in the current directory.
+  Library library(ZEK_LIBRARY_FILE);
+  if (!library.loaded()) {
+    return fail(std::string("cannot load the aphorism library (") + dlerror() +
+                "); install " ZEK_LIBRARY_FILE " beside zek in ../lib/sszek or on LD_LIBRARY_PATH");
+  }
+  const auto zek = reinterpret_cast<zek_proc>(library.symbol("ZEK"));
+  if (zek == nullptr) {
+    return fail("the loaded " ZEK_LIBRARY_FILE " has no ZEK routine; reinstall the aphorism library");
+  }
+  if (options.seed) {
+    const auto zekseed = reinterpret_cast<zekseed_proc>(library.symbol("ZEKSEED"));
+    if (zekseed == nullptr) {
+      return fail("the loaded " ZEK_LIBRARY_FILE
+                  " has no ZEKSEED routine, so --seed cannot work; reinstall the aphorism library");
+    }
+    zekseed(*options.seed);
+  }
+
+  ShiftJisToUtf8 converter;
+  if (!options.sjis && !converter.valid()) {
+    return fail("iconv cannot convert from CP932 to UTF-8 here; use --sjis, or install glibc's "
+                "gconv modules");
+  }
+  char buffer[80];
+  for (unsigned long i = 0; i < options.count; ++i) {
+    const std::string_view sentence(buffer, static_cast<std::size_t>(zek(buffer)));
+    if (options.sjis) {
+      std::fwrite(sentence.data(), 1, sentence.size(), stdout);
+    } else if (auto text = converter.convert(sentence)) {
+      std::fwrite(text->data(), 1, text->size(), stdout);
+    } else {
+      return fail("the library wrote bytes that are not Shift-JIS; look at them with --sjis");
+    }
+    std::putc('\n', stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    return fail(std::string("cannot write the output: ") + std::strerror(errno));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    bool done = false;
+    options = parse_options(argc, argv, done);
+    if (done) return std::fflush(stdout) == 0 ? 0 : 1;
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "zek: %s; try 'zek --help'\n", error.message().c_str());
+    return 2;
+  }
+  return run(options);
+}

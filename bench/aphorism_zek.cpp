@@ -1,0 +1,42 @@
+// ZEK calls per second through the library as the saver loads it.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <zek.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct Unload {
+  void operator()(void* handle) const { dlclose(handle); }
+};
+using Library = std::unique_ptr<void, Unload>;
+
+Library load_library() {
+  Library library(dlopen(ZEK_LIBRARY_FILE, RTLD_NOW));
+  if (!library || dlsym(library.get(), "ZEK") == nullptr) {
+    std::fprintf(stderr, "bench_aphorism: cannot load ZEK from %s: %s; build the zekdll2 target\n",
+                 ZEK_LIBRARY_FILE, dlerror());
+    std::exit(1);
+  }
+  return library;
+}
+
+const Library library = load_library();
+const auto zek = reinterpret_cast<zek_proc>(dlsym(library.get(), "ZEK"));
+
+void BM_Zek(benchmark::State& state) {
+  char buffer[80];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zek(buffer));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Zek)->Threads(1)->Threads(8)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
