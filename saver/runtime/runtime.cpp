@@ -1,0 +1,291 @@
+#include "runtime/runtime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace sszek::runtime {
+namespace {
+
+bool intersects(const platform::PixelRect& a, const platform::PixelRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+platform::PixelRect unite(const platform::PixelRect& a, const platform::PixelRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+platform::PixelRect clipTo(const platform::PixelRect& r, platform::PixelSize size) {
+    const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+    const int x1 = std::min(size.width, r.x + r.width), y1 = std::min(size.height, r.y + r.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Graphical controls (labels, shapes) lie below the windowed ones (picture
+// boxes) of the same container; within each group, the later one is on top.
+int stackingGroup(const Control* c) {
+    return c->kind() == Control::Kind::PictureBox || c->kind() == Control::Kind::Form ? 1 : 0;
+}
+
+std::vector<Control*> inStackingOrder(const std::vector<Control*>& children) {
+    std::vector<Control*> ordered = children;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const Control* a, const Control* b) { return stackingGroup(a) < stackingGroup(b); });
+    return ordered;
+}
+
+}  // namespace
+
+Runtime::Runtime(platform::Platform& platform, Clock& clock)
+    : platform_(platform), clock_(clock), screen_(platform.screen()),
+      text_(std::make_unique<TextEngine>(1440.0 / screen_.twipsPerPixelY)) {
+    randomizeFromClock();
+}
+
+Runtime::~Runtime() = default;
+
+void Runtime::randomizeFromClock() {
+    const auto t = std::chrono::system_clock::now().time_since_epoch();
+    random_.seed_with(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count()));
+}
+
+std::int16_t Runtime::showCursor(bool show) {
+    pointerCount_ = static_cast<std::int16_t>(pointerCount_ + (show ? 1 : -1));
+    platform_.setPointerVisible(pointerCount_ >= 0);
+    return pointerCount_;
+}
+
+void Runtime::setPointerCount(std::int16_t count) {
+    pointerCount_ = count;
+    platform_.setPointerVisible(pointerCount_ >= 0);
+}
+
+void Runtime::end(int status) {
+    ended_ = true;
+    exitStatus_ = status;
+    throw ProgramEnd{status};
+}
+
+void Runtime::messageBox(const std::string& utf8Text, const std::string& title) {
+    platform_.messageBox(title, utf8Text);
+}
+
+void Runtime::attach(Control* control) { controls_.push_back(control); }
+void Runtime::detach(Control* control) {
+    std::erase(controls_, control);
+    if (form_ == control) form_ = nullptr;
+    if (focus_ == control) focus_ = nullptr;
+}
+void Runtime::attach(Timer* timer) { timers_.push_back(timer); }
+void Runtime::detach(Timer* timer) { std::erase(timers_, timer); }
+
+void Runtime::addDamage(platform::PixelRect rect) {
+    rect = clipTo(rect, screen_.size);
+    if (rect.empty()) return;
+    for (auto& d : damage_) {
+        if (intersects(d, rect)) {
+            d = unite(d, rect);
+            return;
+        }
+    }
+    damage_.push_back(rect);
+    if (damage_.size() > 16) {
+        platform::PixelRect all = damage_.front();
+        for (const auto& d : damage_) all = unite(all, d);
+        damage_.assign(1, all);
+    }
+}
+
+void Runtime::damageAll() {
+    damage_.assign(1, platform::PixelRect{0, 0, screen_.size.width, screen_.size.height});
+}
+
+void Runtime::composeTree(cairo_t* cr, Control* control) {
+    if (!control->visible()) return;
+    control->compose(cr);
+    if (control->children().empty()) return;
+    const auto r = control->screenRect();
+    cairo_save(cr);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+    for (Control* child : inStackingOrder(control->children())) composeTree(cr, child);
+    cairo_restore(cr);
+}
+
+void Runtime::present() {
+    if (damage_.empty() || !form_) return;
+    // Merging overlaps can create new overlaps; settle them before composing.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < damage_.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < damage_.size() && !merged; ++j)
+                if (intersects(damage_[i], damage_[j])) {
+                    damage_[i] = unite(damage_[i], damage_[j]);
+                    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    platform::FrameBuffer frame = platform_.frameBuffer();
+    if (!frame.pixels) {
+        damage_.clear();
+        return;
+    }
+    CairoSurface target(cairo_image_surface_create_for_data(frame.pixels, CAIRO_FORMAT_RGB24, frame.width,
+                                                            frame.height, frame.stride));
+    {
+        CairoContext cr(cairo_create(target.get()));
+        for (const auto& d : damage_) {
+            cairo_save(cr.get());
+            cairo_rectangle(cr.get(), d.x, d.y, d.width, d.height);
+            cairo_clip(cr.get());
+            cairo_set_source_rgb(cr.get(), 0, 0, 0);
+            cairo_paint(cr.get());
+            composeTree(cr.get(), form_);
+            cairo_restore(cr.get());
+        }
+    }
+    cairo_surface_flush(target.get());
+    std::vector<platform::PixelRect> rects;
+    rects.swap(damage_);
+    platform_.present(rects);
+    if (onFramePresented) onFramePresented(clock_.now(), frame);
+}
+
+Control* Runtime::hitTest(Control* control, int x, int y) {
+    if (!control->visible()) return nullptr;
+    const auto r = control->screenRect();
+    if (x < r.x || y < r.y || x >= r.x + r.width || y >= r.y + r.height) return nullptr;
+    auto ordered = inStackingOrder(control->children());
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        if (Control* hit = hitTest(*it, x, y)) return hit;
+    return control->receivesMouse() ? control : nullptr;
+}
+
+void Runtime::dispatch(const platform::InputEvent& event) {
+    using platform::InputKind;
+    switch (event.kind) {
+    case InputKind::MouseMove: {
+        if (!form_) return;
+        // Moves go to the control under the pointer; only the surface has a
+        // handler, so moves over the figure or the label end nothing.
+        Control* target = hitTest(form_, event.x, event.y);
+        auto* box = target && (target->kind() == Control::Kind::PictureBox || target->kind() == Control::Kind::Form)
+                        ? static_cast<PictureBox*>(target)
+                        : nullptr;
+        if (box && box->onMouseMove) {
+            const float x = static_cast<float>((event.x - box->screenX()) * screen_.twipsPerPixelX);
+            const float y = static_cast<float>((event.y - box->screenY()) * screen_.twipsPerPixelY);
+            box->onMouseMove(0, 0, x, y);
+        }
+        break;
+    }
+    case InputKind::KeyDown:
+        if (focus_ && focus_->onKeyDown) focus_->onKeyDown(0, 0);
+        break;
+    case InputKind::ButtonDown:
+        break;  // no control handles buttons
+    case InputKind::Close: {
+        std::int16_t cancel = 0;
+        if (form_ && form_->onUnload) form_->onUnload(cancel);
+        if (cancel == 0) end(0);
+        break;
+    }
+    case InputKind::Resized:
+        screen_ = platform_.screen();
+        if (onResized) onResized();
+        damageAll();
+        break;
+    }
+}
+
+void Runtime::drainInput() {
+    while (auto event = platform_.waitInput(std::chrono::milliseconds(0))) dispatch(*event);
+}
+
+std::optional<Millis> Runtime::nextDue() const {
+    std::optional<Millis> next;
+    for (const Timer* t : timers_)
+        if (t->enabled_ && !t->inHandler_ && t->interval_ > 0 && (!next || t->due_ < *next)) next = t->due_;
+    return next;
+}
+
+void Runtime::fireDueTimers() {
+    for (;;) {
+        Timer* due = nullptr;
+        const Millis now = clock_.now();
+        for (Timer* t : timers_)
+            if (t->enabled_ && !t->inHandler_ && t->interval_ > 0 && t->due_ <= now && (!due || t->due_ < due->due_))
+                due = t;
+        if (!due) return;
+        const std::uint64_t generation = due->generation_;
+        const Millis firedAt = due->due_;
+        due->inHandler_ = true;
+        struct Reset {
+            Timer* t;
+            ~Reset() { t->inHandler_ = false; }
+        } reset{due};
+        if (due->onTick) due->onTick();
+        // A timer left running keeps its period; one switched off and on in
+        // its handler was restarted there. Late ticks never pile up.
+        if (due->enabled_ && due->generation_ == generation) {
+            due->due_ = firedAt + due->interval_;
+            if (due->due_ <= clock_.now()) due->due_ = clock_.now() + due->interval_;
+        }
+    }
+}
+
+void Runtime::yield() {
+    drainInput();
+    fireDueTimers();
+    present();
+}
+
+int Runtime::run() {
+    try {
+        for (;;) {
+            fireDueTimers();
+            present();
+            const auto next = nextDue();
+            if (clock_.isVirtual()) {
+                drainInput();
+                if (!next) return exitStatus_;  // nothing will ever happen again
+                clock_.advanceTo(*next);
+                continue;
+            }
+            std::optional<std::chrono::milliseconds> timeout;
+            if (next) timeout = std::chrono::milliseconds(std::max<Millis>(0, *next - clock_.now()));
+            if (auto event = platform_.waitInput(timeout)) dispatch(*event);
+        }
+    } catch (const ProgramEnd& e) {
+        ended_ = true;
+        exitStatus_ = e.status;
+    }
+    return exitStatus_;
+}
+
+bool Runtime::runUntil(Millis t) {
+    if (ended_) return false;
+    try {
+        for (;;) {
+            drainInput();
+            fireDueTimers();
+            present();
+            const auto next = nextDue();
+            if (!next || *next > t) {
+                clock_.advanceTo(t);
+                drainInput();
+                present();
+                return true;
+            }
+            clock_.advanceTo(*next);
+        }
+    } catch (const ProgramEnd& e) {
+        ended_ = true;
+        exitStatus_ = e.status;
+    }
+    return false;
+}
+
+}  // namespace sszek::runtime

@@ -1,0 +1,136 @@
+// The form runtime: owns the event loop and its clock, composes and presents
+// frames, routes input to the controls, and offers the services the form's
+// code calls (Yield, End, Rnd, Now, ShowCursor, the message box).
+#pragma once
+
+#include "platform/platform.h"
+#include "runtime/clock.h"
+#include "runtime/controls.h"
+#include "runtime/dates.h"
+#include "runtime/random.h"
+#include "runtime/text_engine.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sszek::runtime {
+
+// Thrown by End: unwinds whatever handler is running, straight out of the loop.
+struct ProgramEnd {
+    int status = 0;
+};
+
+// An error the runtime reports and ends the program with: its message is one
+// complete line starting with the program's name.
+class RuntimeFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Runtime {
+public:
+    Runtime(platform::Platform& platform, Clock& clock);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    platform::Platform& platform() { return platform_; }
+    Clock& clock() { return clock_; }
+    TextEngine& text() { return *text_; }
+
+    // Start data.
+    std::string commandLine;   // the argument string after the program name
+    std::string programName = "sszek";
+
+    // The screen, in twips and in twips per pixel.
+    double screenWidth() const { return screen_.size.width * screen_.twipsPerPixelX; }
+    double screenHeight() const { return screen_.size.height * screen_.twipsPerPixelY; }
+    double twipsPerPixelX() const { return screen_.twipsPerPixelX; }
+    double twipsPerPixelY() const { return screen_.twipsPerPixelY; }
+    platform::PixelSize screenPixels() const { return screen_.size; }
+
+    // The form at the root of the control tree, and the control with the
+    // keyboard focus.
+    void setForm(Form* form) { form_ = form; }
+    Form* form() const { return form_; }
+    void setFocus(PictureBox* control) { focus_ = control; }
+
+    // Random numbers: uniform single in [0, 1), seeded once.
+    float rnd() { return random_.next(); }
+    void randomize(std::uint64_t seed) { random_.seed_with(seed); }
+    void randomizeFromClock();
+
+    // The current local date and time.
+    LocalDateTime now() const { return LocalDateTime::fromTime(clock_.wallTime()); }
+    // The user's locale for the long time format; empty: the environment's.
+    std::string timeLocale;
+
+    // The pointer's display count: each call moves it by one and returns it;
+    // the pointer shows while it is 0 or more.
+    std::int16_t showCursor(bool show);
+    std::int16_t pointerCount() const { return pointerCount_; }
+    void setPointerCount(std::int16_t count);
+
+    // Lets pending input, due timers and repainting run, then returns.
+    void yield();
+    // Stops the program at once; no further handler runs.
+    [[noreturn]] void end(int status = 0);
+    bool ended() const { return ended_; }
+    int exitStatus() const { return exitStatus_; }
+
+    void messageBox(const std::string& utf8Text, const std::string& title);
+
+    // Runs until End (or a close from outside); returns the exit status.
+    int run();
+    // Virtual clock only: runs until the virtual time `t` (ms since start) or
+    // until the program ends; returns false once it has ended.
+    bool runUntil(Millis t);
+    bool runFor(Millis duration) { return runUntil(clock_.now() + duration); }
+
+    // Called after every presented frame (recordings).
+    std::function<void(Millis now, const platform::FrameBuffer& frame)> onFramePresented;
+    // Called when the surface changed size (host windows).
+    std::function<void()> onResized;
+
+    // Composes what changed and presents it; nothing when nothing changed.
+    void present();
+    // Forces the whole screen to be composed again.
+    void damageAll();
+
+    // Bookkeeping for controls and timers.
+    void addDamage(platform::PixelRect rect);
+    void attach(Control* control);
+    void detach(Control* control);
+    void attach(Timer* timer);
+    void detach(Timer* timer);
+
+    // Input as the platform delivers it.
+    void dispatch(const platform::InputEvent& event);
+
+private:
+    void fireDueTimers();
+    std::optional<Millis> nextDue() const;
+    void drainInput();
+    void composeTree(cairo_t* cr, Control* control);
+    Control* hitTest(Control* control, int x, int y);
+
+    platform::Platform& platform_;
+    Clock& clock_;
+    platform::ScreenInfo screen_;
+    std::unique_ptr<TextEngine> text_;
+    RandomGenerator random_;
+    Form* form_ = nullptr;
+    PictureBox* focus_ = nullptr;
+    std::vector<Control*> controls_;
+    std::vector<Timer*> timers_;
+    std::vector<platform::PixelRect> damage_;
+    std::int16_t pointerCount_ = 0;
+    bool ended_ = false;
+    int exitStatus_ = 0;
+};
+
+}  // namespace sszek::runtime

@@ -1,0 +1,90 @@
+#include "runtime/text_engine.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace sszek::runtime {
+
+std::string familyListFor(const std::string& face) {
+    std::string list = face;
+    if (face == "ＭＳ 明朝" || face == "MS Mincho")
+        list += ",MS Mincho,IPAMincho,IPA明朝,IPAexMincho,Noto Serif CJK JP,Noto Serif JP";
+    return list;
+}
+
+TextEngine::TextEngine(double dpi) : dpi_(dpi) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();  // owned by Pango
+    context_.reset(pango_font_map_create_context(map));
+    pango_cairo_context_set_resolution(context_.get(), dpi_);
+    FontOptions options(cairo_font_options_create());
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(context_.get(), options.get());
+    layout_.reset(pango_layout_new(context_.get()));
+}
+
+const PangoFontDescription* TextEngine::description(const FontSpec& font) {
+    auto it = descriptions_.find(font);
+    if (it != descriptions_.end()) return it->second.get();
+    FontDescription d(pango_font_description_new());
+    pango_font_description_set_family(d.get(), familyListFor(font.face).c_str());
+    // Pango wants a positive size; a degenerate one draws nothing visible.
+    double points = font.sizePoints > 0.1 ? font.sizePoints : 0.1;
+    pango_font_description_set_size(d.get(), static_cast<gint>(std::lround(points * PANGO_SCALE)));
+    // Where the face has no bold, fontconfig's synthetic emboldening applies.
+    pango_font_description_set_weight(d.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    return descriptions_.emplace(font, std::move(d)).first->second.get();
+}
+
+PangoLayout* TextEngine::layoutFor(const FontSpec& font, const std::string& utf8) {
+    pango_layout_set_font_description(layout_.get(), description(font));
+    pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
+    return layout_.get();
+}
+
+TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {
+    // An empty text still has the height of a line.
+    PangoLayout* layout = layoutFor(font, utf8.empty() ? std::string(" ") : utf8);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    int width = static_cast<int>(std::ceil(static_cast<double>(logical.width) / PANGO_SCALE));
+    int height = static_cast<int>(std::ceil(static_cast<double>(logical.height) / PANGO_SCALE));
+    return TextExtent{utf8.empty() ? 0 : width, height};
+}
+
+void TextEngine::draw(cairo_t* cr, const FontSpec& font, const std::string& utf8, double x, double y,
+                      double red, double green, double blue) {
+    if (utf8.empty()) return;
+    PangoLayout* layout = layoutFor(font, utf8);
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_move_to(cr, x, y);
+    // The layout's own context is kept as measured, so drawn text has exactly
+    // the extent that measure() reported; the targets are never transformed.
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+bool TextEngine::canDrawJapanese(const FontSpec& font) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontsetHandle fontset(pango_font_map_load_fontset(map, context_.get(), description(font),
+                                                           pango_language_from_string("ja")));
+    if (!fontset) return false;
+    for (gunichar c : {0x3042u /* あ */, 0x660Eu /* 明 */, 0x3002u /* 。 */}) {
+        PangoFontHandle f(pango_fontset_get_font(fontset.get(), c));
+        if (!f || !pango_font_has_char(f.get(), c)) return false;
+    }
+    return true;
+}
+
+std::string TextEngine::resolvedFamily(const FontSpec& font) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontHandle f(pango_font_map_load_font(map, context_.get(), description(font)));
+    if (!f) return "";
+    FontDescription d(pango_font_describe(f.get()));
+    const char* family = pango_font_description_get_family(d.get());
+    return family ? family : "";
+}
+
+}  // namespace sszek::runtime

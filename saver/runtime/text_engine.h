@@ -1,0 +1,57 @@
+// Fonts and text: face lookup through fontconfig, metrics and drawing through
+// Pango. Sizes are points; extents come back in whole pixels.
+#pragma once
+
+#include "runtime/cairo_handles.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace sszek::runtime {
+
+struct FontSpec {
+    std::string face;     // as the form names it, e.g. "ＭＳ 明朝" (UTF-8)
+    double sizePoints = 12;
+    bool bold = false;
+    friend auto operator<=>(const FontSpec&, const FontSpec&) = default;
+};
+
+struct TextExtent {
+    int width = 0;   // pixels
+    int height = 0;  // pixels: one full line
+};
+
+class TextEngine {
+public:
+    explicit TextEngine(double dpi);
+    TextEngine(const TextEngine&) = delete;
+    TextEngine& operator=(const TextEngine&) = delete;
+
+    TextExtent measure(const FontSpec& font, const std::string& utf8);
+    // Draws the text with its top-left corner at (x, y) pixels, no background.
+    void draw(cairo_t* cr, const FontSpec& font, const std::string& utf8, double x, double y,
+              double red, double green, double blue);
+
+    // True when the face the form asks for resolves to a font with Japanese.
+    bool canDrawJapanese(const FontSpec& font);
+    // The family the face resolves to, for messages.
+    std::string resolvedFamily(const FontSpec& font);
+
+    double dpi() const { return dpi_; }
+
+private:
+    PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);
+    const PangoFontDescription* description(const FontSpec& font);
+
+    double dpi_;
+    PangoContextHandle context_;
+    PangoLayoutHandle layout_;
+    std::map<FontSpec, FontDescription> descriptions_;
+};
+
+// The family list a form face name resolves through: the name itself, its
+// Latin alias, then the Mincho faces that can stand in for it.
+std::string familyListFor(const std::string& face);
+
+}  // namespace sszek::runtime
