@@ -1,0 +1,41 @@
+// Reading the desktop's pixels and the display's resources over Xlib.
+#pragma once
+
+#include <optional>
+
+#include "platform/platform.h"
+
+// Xlib's own typedef, repeated so that this header does not pull in Xlib's
+// macros (None, Bool, Status...) everywhere.
+typedef struct _XDisplay Display;
+
+namespace sszek::platform::x11 {
+
+// The root window's pixels (every monitor of the screen) as 0x00RRGGBB.
+// Works with any true-colour visual of 15 to 32 bits. nullopt on an X error or
+// an indexed-colour visual; an X error never ends the process.
+std::optional<Image> readRootWindow(Display* display);
+
+// The desktop screenshot a screen-saver host keeps for its hacks: a pixmap of
+// the whole screen named by a property on the window it hands over (or on the
+// root window). The whole pixmap, or nullopt when there is none or it cannot
+// be read.
+std::optional<Image> readHostScreenshot(Display* display, unsigned long window);
+
+// Where a window lies, in root-window coordinates; nullopt when it is gone.
+std::optional<PixelRect> windowRootArea(Display* display, unsigned long window);
+
+// The display's DPI setting, the Xft.dpi resource (the desktop's scaling);
+// nullopt when the display does not say.
+std::optional<double> resourceDpi(Display* display);
+
+// 1440 / DPI; 15 (96 DPI) when the DPI is unknown.
+double twipsPerPixelForDpi(std::optional<double> dpi);
+
+// The part of `image` inside `area`, clipped to the image.
+Image cropImage(const Image& image, PixelRect area);
+
+// `image` resampled to `size` (nearest pixel, so colours stay exact).
+Image scaleImage(const Image& image, PixelSize size);
+
+}  // namespace sszek::platform::x11
