@@ -105,9 +105,26 @@ inline std::string slurp(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+
+// The environment in which zek must find the library in library_dir by its
+// own RUNPATH. The sanitizers intercept dlopen, so the loader takes their
+// runtime as the caller and searches its RUNPATH instead of zek's; sanitized
+// builds name the directory in LD_LIBRARY_PATH instead.
+inline Environment library_search(const std::filesystem::path& library_dir) {
+  if (sanitized) return {{"LD_LIBRARY_PATH", library_dir.string()}};
+  return {{"LD_LIBRARY_PATH", std::nullopt}};
+}
+
 // Runs program with args; env pairs with no value unset the variable.
 inline Outcome run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {},
+                   const Environment& env = library_search(SSZEK_LIB_DIR),
                    const std::optional<std::filesystem::path>& cwd = std::nullopt) {
   TempDir capture;
   const auto out_file = capture.path() / "out";

@@ -9,6 +9,7 @@
 namespace {
 
 using zek_test::built_zek;
+using zek_test::library_search;
 using zek_test::Outcome;
 using zek_test::run;
 
@@ -108,7 +109,7 @@ class ZekElsewhere {
 TEST(ZekCommand, FindsTheLibraryBesideItself) {
   ZekElsewhere tree;
   std::filesystem::copy_file(zek_test::built_library, tree.library_dir() / ZEK_LIBRARY_FILE);
-  const Outcome outcome = run(tree.zek(), {"--seed", "0", "-n", "3"}, {{"LD_LIBRARY_PATH", std::nullopt}});
+  const Outcome outcome = run(tree.zek(), {"--seed", "0", "-n", "3"}, library_search(tree.library_dir()));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, seed_zero_lines);
 }
@@ -116,7 +117,7 @@ TEST(ZekCommand, FindsTheLibraryBesideItself) {
 TEST(ZekCommand, NeverLoadsTheLibraryFromTheCurrentDirectory) {
   ZekElsewhere tree;
   std::filesystem::copy_file(zek_test::built_library, tree.root() / ZEK_LIBRARY_FILE);
-  expect_one_error_line(run(tree.zek(), {}, {{"LD_LIBRARY_PATH", std::nullopt}}, tree.root()), 1,
+  expect_one_error_line(run(tree.zek(), {}, library_search(tree.library_dir()), tree.root()), 1,
                         "cannot load");
 }
 
@@ -127,7 +128,7 @@ TEST(ZekCommand, LibraryWithoutZekIsAnError) {
   ASSERT_NE(dladdr(cos_address, &info), 0);
   ZekElsewhere tree;
   std::filesystem::copy_file(info.dli_fname, tree.library_dir() / ZEK_LIBRARY_FILE);
-  expect_one_error_line(run(tree.zek(), {}, {{"LD_LIBRARY_PATH", std::nullopt}}), 1, "no ZEK");
+  expect_one_error_line(run(tree.zek(), {}, library_search(tree.library_dir())), 1, "no ZEK");
 }
 
 }  // namespace
