@@ -166,7 +166,8 @@ int run(const Options& options) {
   Library library(ZEK_LIBRARY_FILE);
   if (!library.loaded()) {
     return fail(std::string("cannot load the aphorism library (") + dlerror() +
-                "); install " ZEK_LIBRARY_FILE " beside zek in ../lib/sszek or on LD_LIBRARY_PATH");
+                "); install " ZEK_LIBRARY_FILE " in " ZEK_LIBRARY_DIR
+                " from zek's directory, or name its directory in LD_LIBRARY_PATH");
   }
   const auto zek = reinterpret_cast<zek_proc>(library.symbol("ZEK"));
   if (zek == nullptr) {
