@@ -34,8 +34,8 @@ void warnUnguarded(const std::string& what) {
     if (warned) return;
     warned = true;
     std::cerr << "sszek: " << what
-              << "; running without the single-instance check (make $XDG_RUNTIME_DIR or /tmp "
-                 "writable to restore it)"
+              << "; running without the single-instance check (remove what is in the way, or "
+                 "make $XDG_RUNTIME_DIR or /tmp writable)"
               << std::endl;
 }
 

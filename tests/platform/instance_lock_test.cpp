@@ -1,0 +1,157 @@
+#include "platform/instance_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using sszek::platform::InstanceLock;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sszek-lock-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(InstanceLock, FileNameKeepsOnlySafeCharacters) {
+    struct Case {
+        const char* display;
+        const char* file;
+    } cases[] = {
+        {":0", "sszek-_0.lock"},
+        {"localhost:10", "sszek-localhost_10.lock"},
+        {"wayland-0", "sszek-wayland-0.lock"},
+        {"../../etc/x", "sszek-.._.._etc_x.lock"},
+        {"a b\n/c", "sszek-a_b__c.lock"},
+        {"", "sszek-.lock"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstanceLock::lockFileName(c.display), c.file) << c.display;
+}
+
+TEST(InstanceLock, SecondAcquisitionSeesTheFirstUntilItIsReleased) {
+    TempDir dir;
+    auto first = InstanceLock::tryAcquireIn(dir.path(), ":7");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->held());
+    // flock belongs to the open file description, so a second open in the
+    // same process is refused just as another process would be.
+    EXPECT_FALSE(InstanceLock::tryAcquireIn(dir.path(), ":7"));
+    // Another display is another lock.
+    auto other = InstanceLock::tryAcquireIn(dir.path(), ":8");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->held());
+
+    struct stat info;
+    ASSERT_EQ(::stat((dir.path() + "/sszek-_7.lock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    first.reset();
+    auto again = InstanceLock::tryAcquireIn(dir.path(), ":7");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->held());
+}
+
+TEST(InstanceLock, MovedLockStaysHeld) {
+    TempDir dir;
+    auto lock = InstanceLock::tryAcquireIn(dir.path(), ":1");
+    ASSERT_TRUE(lock);
+    InstanceLock moved = std::move(*lock);
+    lock.reset();
+    EXPECT_TRUE(moved.held());
+    EXPECT_FALSE(InstanceLock::tryAcquireIn(dir.path(), ":1"));
+}
+
+TEST(InstanceLock, HolderThatDiesReleasesIt) {
+    TempDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto lock = InstanceLock::tryAcquireIn(dir.path(), ":3");
+        char ok = lock && lock->held() ? 'y' : 'n';
+        [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
+        ::pause();  // killed while holding it: no destructor runs
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, 'y');
+    EXPECT_FALSE(InstanceLock::tryAcquireIn(dir.path(), ":3"));
+
+    ::kill(child, SIGKILL);
+    int status;
+    ::waitpid(child, &status, 0);
+    auto lock = InstanceLock::tryAcquireIn(dir.path(), ":3");
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->held());
+}
+
+TEST(InstanceLock, SymlinkAtTheLockPathIsNotFollowed) {
+    TempDir dir;
+    std::string target = dir.path() + "/victim";
+    { std::ofstream(target) << "keep"; }
+    fs::create_symlink(target, dir.path() + "/sszek-_5.lock");
+    fs::create_symlink(dir.path() + "/absent", dir.path() + "/sszek-_6.lock");
+
+    // The saver runs on, unguarded, rather than writing through the link.
+    auto lock = InstanceLock::tryAcquireIn(dir.path(), ":5");
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->held());
+    auto dangling = InstanceLock::tryAcquireIn(dir.path(), ":6");
+    ASSERT_TRUE(dangling);
+    EXPECT_FALSE(dangling->held());
+    EXPECT_FALSE(fs::exists(dir.path() + "/absent"));
+    std::ifstream in(target);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "keep");
+}
+
+TEST(InstanceLock, DirectoryIsTheRuntimeDirOrAPrivateOneUnderTmp) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    std::string keep = saved ? saved : "";
+    TempDir dir;
+
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(InstanceLock::lockDirectory(), dir.path());
+
+    // A relative runtime directory is invalid; the private one is used.
+    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    std::string expected = "/tmp/sszek-" + std::to_string(::getuid());
+    EXPECT_EQ(InstanceLock::lockDirectory(), expected);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceLock::lockDirectory(), expected);
+    struct stat info;
+    ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+
+    auto lock = InstanceLock::tryAcquire(":lock-test");
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->held());
+    EXPECT_TRUE(fs::exists(expected + "/sszek-_lock-test.lock"));
+    lock.reset();
+    fs::remove(expected + "/sszek-_lock-test.lock");
+
+    if (saved) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+}
+
+}  // namespace
