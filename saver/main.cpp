@@ -1,0 +1,164 @@
+// sszek: the screen saver program. Chooses where the show is drawn (the
+// screen, a window, a host's window or a recording), then hands over to the
+// form: its load handler, the event loop, and the scene engine.
+#include "platform/display.h"
+#include "platform/instance_lock.h"
+#include "runtime/runtime.h"
+#include "scenes/scene_engine.h"
+#include "shell/form.h"
+#include "shell/form_load.h"
+#include "shell/options.h"
+#include "shell/picture_file.h"
+#include "shell/recorder.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#ifndef SSZEK_VERSION
+#define SSZEK_VERSION "0"
+#endif
+
+namespace {
+
+using namespace sszek;
+
+std::string baseName(const char* path) {
+    std::string s = path ? path : "sszek";
+    return s.substr(s.find_last_of('/') + 1);
+}
+
+int play(const shell::Options& options, const std::string& programName) {
+    std::optional<platform::Image> desktopFile;
+    if (options.desktopFile) desktopFile = shell::readPng(*options.desktopFile);
+
+    std::unique_ptr<platform::Platform> display;
+    std::unique_ptr<runtime::Clock> clock;
+    const bool about = options.commandLine == "/c";
+    if (options.mode == shell::RunMode::Record) {
+        display = std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
+        clock = std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)));
+    } else {
+        if (!platform::displayAvailable()) {
+            if (about) {
+                // Without a display the About box's text goes to standard output.
+                std::cout << shell::kApplicationTitle << "\n" << shell::aboutText() << std::endl;
+                return 0;
+            }
+            std::cerr << "sszek: no display to draw on (DISPLAY is not set or cannot be opened); start it in an X "
+                         "session, or record the show without one: sszek --record DIR\n";
+            return 1;
+        }
+        platform::DisplayOptions d;
+        d.mode = options.mode == shell::RunMode::Window ? platform::DisplayMode::Window
+                 : options.mode == shell::RunMode::Host ? platform::DisplayMode::Host
+                                                        : platform::DisplayMode::FullScreen;
+        d.windowSize = options.windowSize;
+        d.hostWindow = options.hostWindow;
+        display = platform::openDisplay(d);
+        clock = std::make_unique<runtime::RealClock>();
+    }
+
+    runtime::Runtime rt(*display, *clock);
+    rt.commandLine = options.commandLine;
+    rt.programName = programName;
+
+    if (!about) {
+        const runtime::FontSpec face{shell::kFormFace, 12, false};
+        if (!rt.text().canDrawJapanese(face)) {
+            std::cerr << "sszek: no installed font can draw Japanese; install the Debian package "
+                         "fonts-ipafont-mincho (apt-get install fonts-ipafont-mincho)\n";
+            return 1;
+        }
+    }
+
+    shell::SaverForm form(rt);
+    shell::wireInputHandlers(form);
+    scenes::installSceneEngine(form);
+    form.OnlyScene = options.scene;
+    if (options.mode == shell::RunMode::Record && options.seed) {
+        // A recording with a seed repeats frame for frame, aphorisms included.
+        const std::uint16_t seed = *options.seed;
+        form.AphorismLibrary.onLoad = [seed](runtime::ExternalLibrary& library) {
+            if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(seed);
+        };
+    }
+
+    std::optional<platform::InstanceLock> lock;
+    shell::LoadEnvironment env;
+    env.seed = options.seed;
+    env.showAbout = [&] { rt.messageBox(shell::aboutText(), shell::kApplicationTitle); };
+    env.readDesktop = [&]() -> std::optional<platform::Image> {
+        if (desktopFile) return desktopFile;
+        return display->readDesktop();
+    };
+    if (options.mode == shell::RunMode::FullScreen || options.mode == shell::RunMode::Window) {
+        // Recordings and host windows may run beside a saver; the screen itself
+        // takes one saver per user and display.
+        env.acquireSingleInstance = [&] {
+            lock = platform::InstanceLock::tryAcquire(platform::currentDisplayName());
+            return lock.has_value();
+        };
+    }
+
+    std::unique_ptr<shell::FrameRecorder> recorder;
+    try {
+        try {
+            shell::Form_Load(form, env);
+        } catch (const runtime::ProgramEnd& end) {
+            return end.status;
+        }
+        if (options.mode == shell::RunMode::Record) {
+            recorder = std::make_unique<shell::FrameRecorder>(options.recordPath);
+            rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
+                recorder->frame(now, frame);
+            };
+        }
+        display->show();
+        rt.damageAll();
+        rt.present();
+        if (options.mode == shell::RunMode::Record) {
+            rt.runUntil(static_cast<runtime::Millis>(options.durationSeconds * 1000));
+            return rt.ended() ? rt.exitStatus() : 0;
+        }
+        return rt.run();
+    } catch (const runtime::RuntimeFailure& failure) {
+        shell::restorePointer(form);
+        std::cerr << failure.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    const std::string programName = baseName(argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    shell::Options options;
+    try {
+        options = shell::parseOptions(args, std::getenv("XSCREENSAVER_WINDOW"),
+                                      [](int n) { return scenes::isSceneNumber(n); });
+    } catch (const shell::UsageError& e) {
+        std::cerr << e.what() << "\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << shell::usageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "sszek " SSZEK_VERSION "\n";
+        return 0;
+    }
+    try {
+        return play(options, programName);
+    } catch (const std::exception& e) {
+        // Complete messages from the platform, the picture file or the recorder.
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,14 @@
+// The outline picture of the desktop: every pixel exclusive-or'ed with its
+// upper-left neighbour, so even areas turn black and edges stay bright.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace sszek::shell {
+
+// The picture at `width` x `height`: row 0 and column 0 keep the desktop's
+// pixels; every other pixel is desktop(x, y) XOR desktop(x - 1, y - 1). Parts
+// of the screen the desktop image does not cover stay black.
+platform::Image outlineOf(const platform::Image& desktop, int width, int height);
+
+}  // namespace sszek::shell

@@ -1,0 +1,50 @@
+// The command line of sszek.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sszek::shell {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class RunMode { FullScreen, Window, Record, Host };
+
+struct Options {
+    RunMode mode = RunMode::FullScreen;
+    platform::PixelSize windowSize{640, 480};
+    std::string recordPath;
+    double durationSeconds = 60;
+    platform::PixelSize recordSize{640, 480};
+    int fps = 20;
+    std::optional<std::uint16_t> seed;
+    std::optional<std::time_t> startTime;
+    std::optional<std::string> desktopFile;
+    std::int16_t scene = 0;
+    std::uint64_t hostWindow = 0;  // 0 with Host: the root window
+    bool help = false;
+    bool version = false;
+    // Everything after the program name, joined by blanks, as the load
+    // handler sees it ("/c" alone opens the About box).
+    std::string commandLine;
+};
+
+// Throws UsageError with a one-line message starting "sszek: ".
+// `hostWindowEnv` is $XSCREENSAVER_WINDOW, or null; `sceneExists` tells
+// which scene numbers --scene accepts.
+Options parseOptions(const std::vector<std::string>& args, const char* hostWindowEnv,
+                     const std::function<bool(int)>& sceneExists);
+
+std::string usageText();
+
+}  // namespace sszek::shell
