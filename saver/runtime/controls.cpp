@@ -49,6 +49,8 @@ void Control::setRect(TwipRect r) {
 
 void Control::setVisible(bool v) {
     if (v == visible_) return;
+    // Whichever state is on screen, the area it covers needs composing again.
+    damage();
     visible_ = v;
     damage();
 }
