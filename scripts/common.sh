@@ -6,7 +6,7 @@ BUILD="${SSZEK_BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
   libx11-dev fonts-ipafont-mincho)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils xscreensaver
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-xserver-utils xscreensaver
   xscreensaver-data-extra ffmpeg)
 
 say() { echo "sszek: $*" >&2; }

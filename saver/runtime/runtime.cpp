@@ -175,8 +175,10 @@ void Runtime::dispatch(const platform::InputEvent& event) {
                         ? static_cast<PictureBox*>(target)
                         : nullptr;
         if (box && box->onMouseMove) {
-            const float x = static_cast<float>((event.x - box->screenX()) * screen_.twipsPerPixelX);
-            const float y = static_cast<float>((event.y - box->screenY()) * screen_.twipsPerPixelY);
+            // Whole twips, so a position reported again compares equal to
+            // the one recorded, whatever the display's twips per pixel.
+            const float x = static_cast<float>(std::nearbyint((event.x - box->screenX()) * screen_.twipsPerPixelX));
+            const float y = static_cast<float>(std::nearbyint((event.y - box->screenY()) * screen_.twipsPerPixelY));
             box->onMouseMove(0, 0, x, y);
         }
         break;
