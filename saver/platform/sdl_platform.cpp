@@ -115,6 +115,14 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // The window surface stays the window system's own image (shared
+        // memory on X11): damaged rectangles go straight to the server, and
+        // SDL does not recreate the window for an OpenGL texture behind our
+        // back.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A screen saver belongs on the desktop's display, never on a bare
+        // console or an off-screen driver that SDL would fall back to.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::string name = currentDisplayName();
             throw PlatformError("sszek: cannot open the display" +
@@ -187,6 +195,7 @@ public:
 private:
     bool hosted() const { return options_.mode == DisplayMode::Host; }
     void createWindow();
+    void refreshNativeHandles();
     void acquireSurface();
     void pushWholeFrame();
     void grabInput();
@@ -228,13 +237,8 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) : options_(options) {
                                 " on the display; pass the id of an existing window");
     }
     createWindow();
-
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
-        xDisplay_ = info.info.x11.display;
-        xWindow_ = info.info.x11.window;
-    }
+    acquireSurface();
+    refreshNativeHandles();
     if (xDisplay_ && !options_.logicalSize)
         twipsPerPixel_ = x11::twipsPerPixelForDpi(x11::resourceDpi(xDisplay_));
 
@@ -250,7 +254,15 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) : options_(options) {
         HostErrorGuard::previous = XSetErrorHandler(&HostErrorGuard::handler);
         XFlush(xDisplay_);
     }
-    acquireSurface();
+}
+
+void SdlPlatform::refreshNativeHandles() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_.get(), &info) && info.subsystem == SDL_SYSWM_X11) {
+        xDisplay_ = info.info.x11.display;
+        xWindow_ = info.info.x11.window;
+    }
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -416,6 +428,7 @@ void SdlPlatform::show() {
     }
     SDL_ShowWindow(window_.get());
     SDL_RaiseWindow(window_.get());
+    refreshNativeHandles();
     if (options_.mode == DisplayMode::FullScreen) grabInput();
     shown_ = true;
     pushWholeFrame();

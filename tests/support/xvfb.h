@@ -180,7 +180,10 @@ public:
             return;
         }
         std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                         "0", screen, "-nolisten", "tcp"};
+                                         "0", screen, "-nolisten", "tcp",
+                                         // Without it the server resets whenever its last
+                                         // client leaves and refuses connections meanwhile.
+                                         "-noreset"};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         server_.emplace(argv);
         ::close(fds[1]);

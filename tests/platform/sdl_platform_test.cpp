@@ -1,0 +1,327 @@
+#include "platform/display.h"
+
+#include "x11_fixture.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace sszek::platform;
+using namespace std::chrono_literals;
+using sszek::test::run;
+using sszek::test::XServerTest;
+
+class RealPlatform : public XServerTest {
+protected:
+    static void fillFrame(const FrameBuffer& fb, std::uint32_t rgb, PixelRect r) {
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.stride);
+            for (int x = r.x; x < r.x + r.width; ++x) row[x] = rgb;
+        }
+    }
+    static void presentAll(Platform& p) {
+        FrameBuffer fb = p.frameBuffer();
+        PixelRect all{0, 0, fb.width, fb.height};
+        p.present(std::span<const PixelRect>(&all, 1));
+    }
+    // The next event of `kind`, skipping others, within a generous limit.
+    static std::optional<InputEvent> next(Platform& p, InputKind kind) {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            auto e = p.waitInput(500ms);
+            if (e && e->kind == kind) return e;
+        }
+        return std::nullopt;
+    }
+    static std::vector<InputEvent> drain(Platform& p) {
+        std::vector<InputEvent> events;
+        while (auto e = p.waitInput(300ms)) events.push_back(*e);
+        return events;
+    }
+};
+
+TEST_F(RealPlatform, FullScreenCoversTheScreenAndShowsWhatIsPresented) {
+    auto platform = openDisplay(DisplayOptions{});
+    ScreenInfo screen = platform->screen();
+    EXPECT_EQ(screen.size, (PixelSize{640, 480}));
+    EXPECT_DOUBLE_EQ(screen.twipsPerPixelX, 15.0);
+    EXPECT_DOUBLE_EQ(screen.twipsPerPixelY, 15.0);
+
+    FrameBuffer fb = platform->frameBuffer();
+    ASSERT_EQ(fb.width, 640);
+    ASSERT_EQ(fb.height, 480);
+    fillFrame(fb, 0x000040, {0, 0, 640, 480});
+    fillFrame(fb, 0xFF8000, {100, 50, 20, 10});
+    // Composed before the window is mapped: show() must put it up.
+    presentAll(*platform);
+    platform->show();
+    auto shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->uniform(0, 0, 100, 480, 0x000040));
+    EXPECT_EQ(shot->pixel(100, 50), 0xFF8000u);
+    EXPECT_EQ(shot->pixel(119, 59), 0xFF8000u);
+    EXPECT_EQ(shot->pixel(120, 59), 0x000040u);
+    EXPECT_EQ(shot->pixel(639, 479), 0x000040u);
+
+    // Only the damaged rectangle is sent.
+    fillFrame(fb, 0x00FF00, {0, 0, 640, 480});
+    PixelRect damage{200, 100, 50, 40};
+    platform->present(std::span<const PixelRect>(&damage, 1));
+    shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->uniform(200, 100, 50, 40, 0x00FF00));
+    EXPECT_EQ(shot->pixel(199, 100), 0x000040u);
+    EXPECT_EQ(shot->pixel(250, 139), 0x000040u);
+}
+
+TEST_F(RealPlatform, DesktopIsReadBeforeTheSurfaceHidesIt) {
+    fill(root(), 0x204060, 0, 0, 640, 480);
+    fill(root(), 0xFFFFFF, 3, 4, 1, 1);
+    auto platform = openDisplay(DisplayOptions{});
+    auto desktop = platform->readDesktop();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->width, 640);
+    EXPECT_EQ(desktop->height, 480);
+    EXPECT_EQ(desktop->at(3, 4), 0xFFFFFFu);
+    EXPECT_EQ(desktop->at(4, 4), 0x204060u);
+}
+
+TEST_F(RealPlatform, RestingPointerGivesExactlyOneMoveOnShow) {
+    ASSERT_EQ(run({"xdotool", "mousemove", "100", "120"}), 0);
+    auto platform = openDisplay(DisplayOptions{});
+    platform->setPointerVisible(false);
+    platform->show();
+    auto events = drain(*platform);
+    int moves = 0;
+    for (const auto& e : events) {
+        if (e.kind != InputKind::MouseMove) continue;
+        ++moves;
+        EXPECT_EQ(e.x, 100);
+        EXPECT_EQ(e.y, 120);
+    }
+    EXPECT_EQ(moves, 1);
+}
+
+TEST_F(RealPlatform, InputArrivesWithoutAClick) {
+    ASSERT_EQ(run({"xdotool", "mousemove", "10", "10"}), 0);
+    auto platform = openDisplay(DisplayOptions{});
+    platform->show();
+    drain(*platform);
+    struct Case {
+        std::vector<std::string> command;
+        InputKind kind;
+        int x, y;
+    } cases[] = {
+        {{"xdotool", "key", "Shift_L"}, InputKind::KeyDown, 0, 0},
+        {{"xdotool", "key", "Control_R"}, InputKind::KeyDown, 0, 0},
+        {{"xdotool", "key", "a"}, InputKind::KeyDown, 0, 0},
+        {{"xdotool", "mousemove", "11", "10"}, InputKind::MouseMove, 11, 10},
+        {{"xdotool", "click", "1"}, InputKind::ButtonDown, 11, 10},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run(c.command), 0);
+        auto e = next(*platform, c.kind);
+        ASSERT_TRUE(e) << c.command[1] << " " << c.command[2];
+        EXPECT_EQ(e->x, c.x) << c.command[2];
+        EXPECT_EQ(e->y, c.y) << c.command[2];
+    }
+}
+
+TEST_F(RealPlatform, SignalsWakeABlockedWaitAsClose) {
+    for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto platform = openDisplay(DisplayOptions{});
+            platform->show();
+            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
+            for (;;) {
+                auto e = platform->waitInput(std::nullopt);  // no timeout at all
+                if (e && e->kind == InputKind::Close) ::_exit(42);
+            }
+        }
+        ::close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(100ms);  // let it settle into the wait
+        ::kill(child, sig);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 1000 && done == 0; ++i) {
+            done = ::waitpid(child, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(10ms);
+        }
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "signal " << sig << " did not end the wait";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it instead";
+        EXPECT_EQ(WEXITSTATUS(status), 42) << "signal " << sig;
+    }
+}
+
+TEST_F(RealPlatform, HostWindowIsDrawnIntoAndFollowed) {
+    Window host = makeWindow(50, 40, 200, 150);
+    DisplayOptions options;
+    options.mode = DisplayMode::Host;
+    options.hostWindow = host;
+    auto platform = openDisplay(options);
+    EXPECT_EQ(platform->screen().size, (PixelSize{200, 150}));
+    FrameBuffer fb = platform->frameBuffer();
+    fillFrame(fb, 0x000040, {0, 0, 200, 150});
+    platform->show();
+    presentAll(*platform);
+    auto shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->uniform(50, 40, 200, 150, 0x000040));
+
+    // Input belongs to the host.
+    ASSERT_EQ(run({"xdotool", "mousemove", "100", "100", "key", "a", "click", "1"}), 0);
+    for (const auto& e : drain(*platform)) EXPECT_EQ(e.kind, InputKind::Resized);
+
+    XResizeWindow(dpy(), host, 300, 200);
+    XSync(dpy(), False);
+    auto resized = next(*platform, InputKind::Resized);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->x, 300);
+    EXPECT_EQ(resized->y, 200);
+    EXPECT_EQ(platform->screen().size, (PixelSize{300, 200}));
+    fb = platform->frameBuffer();
+    ASSERT_EQ(fb.width, 300);
+    fillFrame(fb, 0xC0C0C0, {0, 0, 300, 200});
+    presentAll(*platform);
+    shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->uniform(50, 40, 300, 200, 0xC0C0C0));
+    platform.reset();
+    XDestroyWindow(dpy(), host);
+    XSync(dpy(), False);
+}
+
+TEST_F(RealPlatform, HostDesktopIsTheHostsScreenshotUnderTheWindow) {
+    Window host = makeWindow(100, 50, 64, 32);
+    int depth = DefaultDepth(dpy(), DefaultScreen(dpy()));
+    Pixmap shot = XCreatePixmap(dpy(), root(), 640, 480, static_cast<unsigned>(depth));
+    fill(shot, 0x101010, 0, 0, 640, 480);
+    fill(shot, 0xFF0000, 100, 50, 1, 1);
+    fill(shot, 0x00FF00, 163, 81, 1, 1);
+    Atom property = XInternAtom(dpy(), "_SCREENSAVER_SCREENSHOT", False);
+    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&shot), 1);
+    XSync(dpy(), False);
+
+    DisplayOptions options;
+    options.mode = DisplayMode::Host;
+    options.hostWindow = host;
+    auto platform = openDisplay(options);
+    auto desktop = platform->readDesktop();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->width, 64);
+    EXPECT_EQ(desktop->height, 32);
+    EXPECT_EQ(desktop->at(0, 0), 0xFF0000u);
+    EXPECT_EQ(desktop->at(63, 31), 0x00FF00u);
+    EXPECT_EQ(desktop->at(1, 0), 0x101010u);
+    platform.reset();
+    XFreePixmap(dpy(), shot);
+    XDestroyWindow(dpy(), host);
+    XSync(dpy(), False);
+}
+
+TEST_F(RealPlatform, LogicalSizeIsScaledIntoASmallWindow) {
+    Window host = makeWindow(0, 0, 320, 240);
+    DisplayOptions options;
+    options.mode = DisplayMode::Host;
+    options.hostWindow = host;
+    options.logicalSize = PixelSize{640, 480};
+    auto platform = openDisplay(options);
+    EXPECT_EQ(platform->screen().size, (PixelSize{640, 480}));
+    EXPECT_DOUBLE_EQ(platform->screen().twipsPerPixelX, 15.0);
+    FrameBuffer fb = platform->frameBuffer();
+    ASSERT_EQ(fb.width, 640);
+    fillFrame(fb, 0xFF0000, {0, 0, 320, 480});
+    fillFrame(fb, 0x0000FF, {320, 0, 320, 480});
+    platform->show();
+    presentAll(*platform);
+    auto shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->uniform(0, 0, 150, 240, 0xFF0000));
+    EXPECT_TRUE(shot->uniform(170, 0, 150, 240, 0x0000FF));
+    EXPECT_EQ(shot->pixel(330, 10), 0u);  // outside the host window
+    platform.reset();
+    XDestroyWindow(dpy(), host);
+    XSync(dpy(), False);
+}
+
+TEST_F(RealPlatform, DpiSettingGivesTwipsPerPixel) {
+    const char* resources = "Xft.dpi:\t120\n";
+    XChangeProperty(dpy(), root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources),
+                    static_cast<int>(std::strlen(resources)));
+    XSync(dpy(), False);
+    DisplayOptions options;
+    options.mode = DisplayMode::Window;
+    auto platform = openDisplay(options);
+    EXPECT_EQ(platform->screen().size, (PixelSize{640, 480}));
+    EXPECT_DOUBLE_EQ(platform->screen().twipsPerPixelX, 12.0);
+    EXPECT_DOUBLE_EQ(platform->screen().twipsPerPixelY, 12.0);
+    XDeleteProperty(dpy(), root(), XA_RESOURCE_MANAGER);
+    XSync(dpy(), False);
+}
+
+TEST_F(RealPlatform, MissingHostWindowIsAnErrorNotACrash) {
+    DisplayOptions options;
+    options.mode = DisplayMode::Host;
+    options.hostWindow = 0x7ffffff;
+    try {
+        openDisplay(options);
+        FAIL() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("sszek: ", 0), 0u) << e.what();
+    }
+}
+
+TEST_F(RealPlatform, DisplayIsAvailableOnlyWhenOneAnswers) {
+    EXPECT_TRUE(displayAvailable());
+    std::string saved = std::getenv("DISPLAY");
+    struct Case {
+        const char* display;
+    } cases[] = {{""}, {":9999"}};
+    for (const auto& c : cases) {
+        ::setenv("DISPLAY", c.display, 1);
+        EXPECT_FALSE(displayAvailable()) << c.display;
+        try {
+            openDisplay(DisplayOptions{});
+            ADD_FAILURE() << "opened " << c.display;
+        } catch (const PlatformError& e) {
+            std::string what = e.what();
+            EXPECT_EQ(what.rfind("sszek: ", 0), 0u) << what;
+            EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            EXPECT_NE(what.find("--record"), std::string::npos) << what;
+        }
+    }
+    ::setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST(DisplayName, ScreenNumberAndUnixPrefixAreDropped) {
+    const char* saved = std::getenv("DISPLAY");
+    std::string keep = saved ? saved : "";
+    struct Case {
+        const char* display;
+        const char* name;
+    } cases[] = {{":0", ":0"}, {":0.0", ":0"}, {"unix:1.2", ":1"}, {"host:10.0", "host:10"},
+                 {"host.example:3", "host.example:3"}};
+    for (const auto& c : cases) {
+        ::setenv("DISPLAY", c.display, 1);
+        EXPECT_EQ(currentDisplayName(), c.name) << c.display;
+    }
+    if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
+    else ::unsetenv("DISPLAY");
+}
+
+}  // namespace
