@@ -1,0 +1,151 @@
+// Controls drawn through the runtime: the label's autosize, print positions,
+// Cls and Line, checked on the presented pixels.
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+using namespace sszek;
+using runtime::SjisString;
+
+struct Rig {
+    platform::HeadlessPlatform display{{{320, 240}, 15.0, 15.0}};
+    runtime::VirtualClock clock{1614592800};
+    runtime::Runtime rt{display, clock};
+    runtime::Form form{rt, "Form1"};
+    runtime::PictureBox surface{rt, "Picture1", &form};
+    runtime::Label label{rt, "Label1", &surface};
+    Rig() {
+        rt.setForm(&form);
+        form.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
+        surface.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
+        surface.setBackColor(0x400000);
+        surface.setForeColor(0xFFFFFF);
+        surface.setFontSize(24);
+        surface.setFontBold(true);
+        surface.cls();
+        label.setVisible(false);
+        label.setRect({2040, 240, 2985, 960});
+    }
+    void frame() {
+        rt.damageAll();
+        rt.present();
+    }
+};
+
+SjisString S(const char* utf8) { return SjisString::fromUtf8(utf8); }
+
+TEST(Label, SizesToItsCaptionKeepingLeftAndTop) {
+    Rig r;
+    r.label.setFontSize(48);
+    r.label.setCaption(S("Label1"));
+    const double left = r.label.left(), top = r.label.top();
+    const double shortWidth = r.label.width(), lineHeight = r.label.height();
+    EXPECT_EQ(left, 2040);
+    EXPECT_EQ(top, 240);
+    EXPECT_GT(shortWidth, 0);
+
+    r.label.setCaption(S("人生とは、甘い夢である。"));
+    EXPECT_EQ(r.label.left(), left);
+    EXPECT_EQ(r.label.top(), top);
+    EXPECT_GT(r.label.width(), shortWidth);
+    EXPECT_EQ(r.label.height(), lineHeight);  // still one line
+    // Twelve full-width characters at 48 points are about 12 x 48 points wide.
+    EXPECT_NEAR(r.label.width(), 12 * 48 * 20, 12 * 48 * 20 * 0.15);
+
+    const double at48 = r.label.width();
+    r.label.setFontSize(96);
+    EXPECT_EQ(r.label.left(), left);
+    EXPECT_NEAR(r.label.width(), 2 * at48, at48 * 0.1);
+    EXPECT_GT(r.label.height(), lineHeight);
+}
+
+TEST(Label, DrawsOnlyItsCharacters) {
+    Rig r;
+    // Text on the surface under the label stays visible between its strokes.
+    r.surface.setCurrentX(0);
+    r.surface.setCurrentY(0);
+    r.surface.line({0, 0}, {r.rt.screenWidth(), r.rt.screenHeight()}, 0x00FF00, runtime::PictureBox::LineKind::FilledBox);
+    r.label.setLeft(0);
+    r.label.setTop(0);
+    r.label.setCaption(S("一"));
+    r.label.setVisible(true);
+    r.frame();
+    int white = 0, green = 0;
+    const auto rect = r.label.screenRect();
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            const auto p = r.display.pixel(x, y);
+            white += p == 0xFFFFFF;
+            green += p == 0x00FF00;
+        }
+    EXPECT_GT(white, 0);
+    EXPECT_GT(green, white);  // "一" is one stroke across a mostly empty cell
+}
+
+TEST(PictureBox, PrintMovesThePrintPosition) {
+    Rig r;
+    const SjisString text = S("login: ");
+    const double w = r.surface.textWidth(text), h = r.surface.textHeight(text);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    r.surface.setCurrentX(300);
+    r.surface.setCurrentY(600);
+    r.surface.print(text, false);  // kept line: directly behind the text
+    EXPECT_EQ(r.surface.currentX(), 300 + w);
+    EXPECT_EQ(r.surface.currentY(), 600);
+    r.surface.print(text, true);  // line end: x = 0, one line down
+    EXPECT_EQ(r.surface.currentX(), 0);
+    EXPECT_EQ(r.surface.currentY(), 600 + h);
+    r.surface.printLine();  // empty Print: one more line down
+    EXPECT_EQ(r.surface.currentX(), 0);
+    EXPECT_EQ(r.surface.currentY(), 600 + 2 * h);
+    r.surface.cls();
+    EXPECT_EQ(r.surface.currentX(), 0);
+    EXPECT_EQ(r.surface.currentY(), 0);
+}
+
+TEST(PictureBox, ClsShowsTheBackColourAndDropsDrawing) {
+    Rig r;
+    r.surface.print(S("仕事するぞ"), true);
+    r.frame();
+    bool drawn = false;
+    for (int x = 0; x < 160 && !drawn; ++x)
+        for (int y = 0; y < 40 && !drawn; ++y) drawn = r.display.pixel(x, y) != 0x000040;
+    EXPECT_TRUE(drawn);
+    r.surface.cls();
+    r.frame();
+    for (int y = 0; y < 240; y += 7)
+        for (int x = 0; x < 320; x += 7) ASSERT_EQ(r.display.pixel(x, y), 0x000040u) << x << "," << y;
+}
+
+TEST(PictureBox, RelativeFilledBoxEndsAtItsFarCorner) {
+    Rig r;
+    r.surface.setCurrentX(150);
+    r.surface.setCurrentY(300);
+    // Both corners relative: the box is 10 x 20 pixels at (10, 20).
+    r.surface.line({0, 0, true}, {150, 300, true}, std::nullopt, runtime::PictureBox::LineKind::FilledBox);
+    EXPECT_EQ(r.surface.currentX(), 300);
+    EXPECT_EQ(r.surface.currentY(), 600);
+    r.frame();
+    EXPECT_EQ(r.display.pixel(12, 22), 0xFFFFFFu);
+    EXPECT_EQ(r.display.pixel(18, 38), 0xFFFFFFu);
+    EXPECT_EQ(r.display.pixel(25, 22), 0x000040u);
+    EXPECT_EQ(r.display.pixel(12, 45), 0x000040u);
+}
+
+TEST(PictureBox, LinePenWidthIsInPixels) {
+    Rig r;
+    r.surface.setDrawWidth(10);
+    // A horizontal line through y = 100 px: about 10 pixels thick.
+    r.surface.line({0, 1500}, {r.rt.screenWidth(), 1500}, 0xFF);  // red
+    r.frame();
+    int thick = 0;
+    for (int y = 80; y < 120; ++y) thick += r.display.pixel(160, y) == 0xFF0000;
+    EXPECT_GE(thick, 9);
+    EXPECT_LE(thick, 11);
+}
+
+}  // namespace
