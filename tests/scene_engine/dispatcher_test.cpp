@@ -145,7 +145,7 @@ TEST(Dispatcher, OnlySceneRunsAgainFromItsFirstCall) {
     EXPECT_EQ(x.f.Timer2.interval(), 5000);
     EXPECT_DOUBLE_EQ(x.f.Picture1.currentX(), freshX);
     EXPECT_DOUBLE_EQ(x.f.Picture1.currentY(), freshY);
-    EXPECT_EQ(x.f.Picture1.renderedImage().pixels, fresh.pixels);
+    EXPECT_TRUE(x.f.Picture1.renderedImage().pixels == fresh.pixels);
 }
 
 }  // namespace
