@@ -5,6 +5,19 @@
 namespace sszek::scenes {
 namespace {
 
+// Steps 2 to 5: what is typed behind the prompt, the answer, the next prompt.
+struct Exchange {
+    const char* typed;
+    const char* reply;
+    const char* prompt;
+};
+constexpr Exchange kExchanges[] = {
+    {"^D", "Use \"logout\" to logout.", "root@kiru1[52.2]% "},
+    {"lo", "lo: Command not found.", "root@kiru1[53.2]% "},
+    {"man lo", "No manual entry for lo.", "root@kiru1[54.2]% "},
+    {"mail", "No mail for root", "root@kiru1[55.2]% "},
+};
+
 constexpr const char* kAsterisks = "******************************************************************";
 
 void printLine(SaverForm& f, const char* utf8) { f.Picture1.print(S(utf8), true); }
@@ -57,29 +70,16 @@ void SceneTerminal(SaverForm& f, bool FirstCall) {
             f.TerminalStep = 2;
             break;
         case 2:
-            printLine(f, "^D");
-            printLine(f, "Use \"logout\" to logout.");
-            promptFollows(f, "root@kiru1[52.2]% ");
-            f.TerminalStep = 3;
-            break;
         case 3:
-            printLine(f, "lo");
-            printLine(f, "lo: Command not found.");
-            promptFollows(f, "root@kiru1[53.2]% ");
-            f.TerminalStep = 4;
-            break;
         case 4:
-            printLine(f, "man lo");
-            printLine(f, "No manual entry for lo.");
-            promptFollows(f, "root@kiru1[54.2]% ");
-            f.TerminalStep = 5;
+        case 5: {
+            const Exchange& e = kExchanges[f.TerminalStep - 2];
+            printLine(f, e.typed);
+            printLine(f, e.reply);
+            promptFollows(f, e.prompt);
+            f.TerminalStep = static_cast<std::int16_t>(f.TerminalStep + 1);
             break;
-        case 5:
-            printLine(f, "mail");
-            printLine(f, "No mail for root");
-            promptFollows(f, "root@kiru1[55.2]% ");
-            f.TerminalStep = 6;
-            break;
+        }
         default:
             printLine(f, "logout");
             f.Timer2.setInterval(10);
