@@ -1,0 +1,4 @@
+sszek_test_folder(shell sszek_shell sszek_scenes)
+if(TARGET test_shell)
+  add_dependencies(test_shell zekdll2)
+endif()
