@@ -7,9 +7,12 @@
 #include "scenes/scene_engine.h"
 #include "shell/form.h"
 #include "shell/form_load.h"
+#include "shell/desktop_outline.h"
+#include "shell/host_window.h"
 #include "shell/options.h"
 #include "shell/picture_file.h"
 #include "shell/recorder.h"
+#include "shell/video_recorder.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -30,6 +33,15 @@ std::string baseName(const char* path) {
     return s.substr(s.find_last_of('/') + 1);
 }
 
+// The form covers the whole surface: at the start and whenever the host
+// resizes its window.
+void coverScreen(shell::SaverForm& form) {
+    runtime::Runtime& rt = form.rt;
+    form.Form1.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
+    form.Picture1.setHeight(rt.screenHeight());
+    form.Picture1.setWidth(rt.screenWidth());
+}
+
 int play(const shell::Options& options, const std::string& programName) {
     std::optional<platform::Image> desktopFile;
     if (options.desktopFile) desktopFile = shell::readPng(*options.desktopFile);
@@ -37,6 +49,8 @@ int play(const shell::Options& options, const std::string& programName) {
     std::unique_ptr<platform::Platform> display;
     std::unique_ptr<runtime::Clock> clock;
     const bool about = options.commandLine == "/c";
+    const bool hosted = options.mode == shell::RunMode::Host;
+    const bool video = options.mode == shell::RunMode::Record && shell::isVideoFileName(options.recordPath);
     if (options.mode == shell::RunMode::Record) {
         display = std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
         clock = std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)));
@@ -57,6 +71,16 @@ int play(const shell::Options& options, const std::string& programName) {
                                                         : platform::DisplayMode::FullScreen;
         d.windowSize = options.windowSize;
         d.hostWindow = options.hostWindow;
+        if (hosted) {
+            const auto host = shell::resolveHostWindow(options.hostWindow, std::getenv("XSCREENSAVER_WINDOW"));
+            if (!host) {
+                std::cerr << "sszek: the window to draw into does not exist on the display; pass the id of an "
+                             "existing window with --window-id, or let the screen saver host start sszek\n";
+                return 1;
+            }
+            d.hostWindow = host->id;
+            d.logicalSize = shell::previewLogicalSize(host->size);
+        }
         display = platform::openDisplay(d);
         clock = std::make_unique<runtime::RealClock>();
     }
@@ -76,6 +100,11 @@ int play(const shell::Options& options, const std::string& programName) {
 
     shell::SaverForm form(rt);
     shell::wireInputHandlers(form);
+    if (hosted) {
+        // The host ends its hack itself; the pointer and keys are its business.
+        form.Picture1.onMouseMove = nullptr;
+        form.Picture1.onKeyDown = nullptr;
+    }
     scenes::installSceneEngine(form);
     form.OnlyScene = options.scene;
     if (options.mode == shell::RunMode::Record && options.seed) {
@@ -104,23 +133,44 @@ int play(const shell::Options& options, const std::string& programName) {
     }
 
     std::unique_ptr<shell::FrameRecorder> recorder;
+    std::unique_ptr<shell::VideoRecorder> videoRecorder;
     try {
         try {
             shell::Form_Load(form, env);
         } catch (const runtime::ProgramEnd& end) {
             return end.status;
         }
-        if (options.mode == shell::RunMode::Record) {
+        if (video) {
+            videoRecorder = std::make_unique<shell::VideoRecorder>(options.recordPath, rt.screenPixels(), options.fps);
+            rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
+                videoRecorder->frame(now, frame);
+            };
+        } else if (options.mode == shell::RunMode::Record) {
             recorder = std::make_unique<shell::FrameRecorder>(options.recordPath);
             rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
                 recorder->frame(now, frame);
+            };
+        }
+        if (hosted) {
+            rt.onResized = [&] {
+                coverScreen(form);
+                // The outline follows the new size; a host's screenshot is
+                // still there to read again.
+                const platform::PixelSize px = rt.screenPixels();
+                if (auto desktop = env.readDesktop())
+                    *form.Form1.persistentImage = shell::outlineOf(*desktop, px.width, px.height);
+                else
+                    *form.Form1.persistentImage = platform::Image{};
+                ++form.Form1.persistentImageVersion;
             };
         }
         display->show();
         rt.damageAll();
         rt.present();
         if (options.mode == shell::RunMode::Record) {
-            rt.runUntil(static_cast<runtime::Millis>(options.durationSeconds * 1000));
+            const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
+            rt.runUntil(end);
+            if (videoRecorder) videoRecorder->finish(rt.ended() ? rt.clock().now() : end);
             return rt.ended() ? rt.exitStatus() : 0;
         }
         return rt.run();
