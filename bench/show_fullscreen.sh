@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Whole-process cost of the full-screen show: CPU (share of one core, from
+# /proc/<pid>/stat) and peak resident memory (VmHWM) of sszek at 1920x1080
+# under Xvfb with a fixed seed, side by side with xscreensaver's fontglide
+# -root on a second Xvfb in the same run, so both see the same machine load.
+#
+#   bench/show_fullscreen.sh [path/to/sszek] [seconds]     (default: build/bin/sszek, 600)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+SSZEK="${1:-$ROOT/build/bin/sszek}"
+SECONDS_TO_RUN="${2:-600}"
+SEED="${SSZEK_BENCH_SEED:-1}"
+FONTGLIDE="${FONTGLIDE:-/usr/libexec/xscreensaver/fontglide}"
+SIZE=1920x1080
+
+die() { echo "show_fullscreen: $*" >&2; exit 1; }
+[ -x "$SSZEK" ] || die "no sszek at $SSZEK; build it first (cmake --build build) or pass its path"
+command -v Xvfb >/dev/null || die "Xvfb is missing; install it: apt-get install xvfb"
+[ -x "$FONTGLIDE" ] || die "no fontglide at $FONTGLIDE; install it: apt-get install xscreensaver-data-extra"
+
+pids=()
+cleanup() {
+    local i
+    # Clients first, then their servers.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+# Starts a private Xvfb; sets the named variable to its display number once
+# the server is ready. Not in a subshell, so that cleanup knows its pid.
+start_xvfb() {
+    local fifo n
+    fifo="$(mktemp -u)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    pids+=("$!")
+    read -r -t 20 n <"$fifo" || die "Xvfb did not start within 20 s"
+    rm -f "$fifo"
+    printf -v "$1" '%s' "$n"
+}
+
+ticks() {  # utime + stime of a process, in clock ticks
+    # Fields after the command name, which is in parentheses and may hold blanks.
+    local rest
+    rest="$(sed 's/^.*) //' "/proc/$1/stat")"
+    awk '{ print $12 + $13 }' <<<"$rest"
+}
+hwm_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+start_xvfb d1
+start_xvfb d2
+
+start="$(date +%s.%N)"
+DISPLAY=":$d1" "$SSZEK" --seed "$SEED" &
+saver=$!
+pids+=("$saver")
+DISPLAY=":$d2" "$FONTGLIDE" -root &
+glide=$!
+pids+=("$glide")
+
+sleep "$SECONDS_TO_RUN"
+for p in "$saver" "$glide"; do
+    kill -0 "$p" 2>/dev/null || die "process $p ended early; the measurement is void"
+done
+end="$(date +%s.%N)"
+t_saver="$(ticks "$saver")"; h_saver="$(hwm_kib "$saver")"
+t_glide="$(ticks "$glide")"; h_glide="$(hwm_kib "$glide")"
+hz="$(getconf CLK_TCK)"
+
+report() {
+    awk -v name="$1" -v t="$2" -v hz="$hz" -v s="$start" -v e="$end" -v h="$3" 'BEGIN {
+        wall = e - s
+        printf "%-10s cpu %7.2f s over %6.1f s wall = %6.3f %% of one core   peak RSS %7.1f MB\n",
+               name, t / hz, wall, 100 * t / hz / wall, h / 1024 }'
+}
+echo "screen $SIZE, seed $SEED, $SECONDS_TO_RUN s"
+report sszek "$t_saver" "$h_saver"
+report fontglide "$t_glide" "$h_glide"

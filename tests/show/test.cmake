@@ -1,0 +1,11 @@
+# The last three scenes (figures, clock, pledges) driven headless, the whole
+# show over a virtual day, and recordings made by the built sszek.
+sszek_test_folder(show sszek_scenes)
+if(TARGET test_show)
+  add_dependencies(test_show zekdll2 sszek)
+  # The day-long show under ASan and UBSan as well: the sanitizer build runs
+  # only labelled tests.
+  add_test(NAME show.soak_under_asan COMMAND test_show --gtest_filter=Soak.*)
+  set_tests_properties(show.soak_under_asan PROPERTIES LABELS asan TIMEOUT 1200
+    ENVIRONMENT "LD_LIBRARY_PATH=${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+endif()
