@@ -1,0 +1,335 @@
+// sszek as the user meets it, on a private Xvfb: what the screen shows, the
+// pointer, the input that ends it and the input that does not, a second
+// copy, the About box, a missing library and the signals that close it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sszek::test::Process;
+using sszek::test::Xvfb;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kDarkBlue = 0x000040;  // RGB(0, 0, 64)
+const std::string kSszek = SSZEK_BIN_DIR "/sszek";
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+bool wholeScreenIs(const Xvfb& server, std::uint32_t colour) {
+    auto shot = server.screenshot();
+    return shot && shot->uniform(0, 0, shot->width, shot->height, colour);
+}
+
+struct XCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+struct XFreer {
+    void operator()(void* p) const { XFree(p); }
+};
+
+// Whether the cursor the server shows now has any visible pixel.
+std::optional<bool> pointerShown(const Xvfb& server) {
+    std::unique_ptr<Display, XCloser> dpy(XOpenDisplay(server.display().c_str()));
+    if (!dpy) return std::nullopt;
+    std::unique_ptr<XFixesCursorImage, XFreer> cursor(XFixesGetCursorImage(dpy.get()));
+    if (!cursor) return std::nullopt;
+    for (int i = 0; i < cursor->width * cursor->height; ++i)
+        if ((cursor->pixels[i] >> 24) != 0) return true;
+    return false;
+}
+
+struct TopWindow {
+    unsigned long id = 0;
+    std::string name;
+    int width = 0, height = 0;
+};
+
+// The root window's mapped children (no window manager runs, so these are
+// the clients' own windows).
+std::vector<TopWindow> mappedTopWindows(const Xvfb& server) {
+    std::vector<TopWindow> result;
+    std::unique_ptr<Display, XCloser> dpy(XOpenDisplay(server.display().c_str()));
+    if (!dpy) return result;
+    Window root = DefaultRootWindow(dpy.get()), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy.get(), root, &root, &parent, &children, &count)) return result;
+    std::unique_ptr<Window, XFreer> owned(children);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(dpy.get(), children[i], &a) || a.map_state != IsViewable) continue;
+        TopWindow w{children[i], "", a.width, a.height};
+        // The UTF-8 title, or the legacy one.
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom netName = XInternAtom(dpy.get(), "_NET_WM_NAME", False);
+        if (XGetWindowProperty(dpy.get(), children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format,
+                               &items, &after, &data) == Success && data) {
+            w.name.assign(reinterpret_cast<char*>(data), items);
+            XFree(data);
+        }
+        char* name = nullptr;
+        if (w.name.empty() && XFetchName(dpy.get(), children[i], &name) && name) {
+            w.name = name;
+            XFree(name);
+        }
+        result.push_back(w);
+    }
+    return result;
+}
+
+int xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return sszek::test::run(argv);
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A private temporary directory, removed with everything in it.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string t = (fs::temp_directory_path() / "sszek-e2e-XXXXXX").string();
+        if (::mkdtemp(t.data())) path = t;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+// sszek with its standard error in a file of its own.
+struct Saver {
+    TempDir dir;
+    std::unique_ptr<Process> process;
+    explicit Saver(std::vector<std::string> args, const std::string& program = kSszek) {
+        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>'" + (dir.path / "stderr").string() + "'",
+                                      program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        process = std::make_unique<Process>(argv);
+    }
+    std::string errors() const { return readAll(dir.path / "stderr"); }
+    std::optional<int> waitExit(std::chrono::milliseconds limit) { return process->waitExit(limit); }
+    bool running() { return !process->waitExit(0ms); }
+};
+
+class SaverOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sszek::test::haveProgram("xdotool") || !sszek::test::haveProgram("import"))
+            GTEST_SKIP() << "needs xdotool and ImageMagick (apt-get install xdotool imagemagick)";
+        server_ = std::make_unique<Xvfb>("640x480x24");
+        if (!server_->running()) GTEST_SKIP() << server_->problem();
+        // The sanitizers' dlopen misses the program's RUNPATH.
+        ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1);
+    }
+    void TearDown() override { server_.reset(); }
+
+    // Starts the saver and waits until it covers the screen.
+    std::unique_ptr<Saver> startSaver(std::vector<std::string> args = {}) {
+        auto saver = std::make_unique<Saver>(std::move(args));
+        const bool up = waitFor([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s);
+        EXPECT_TRUE(up) << "the saver did not cover the screen; stderr: " << saver->errors();
+        EXPECT_TRUE(saver->running()) << saver->errors();
+        return saver;
+    }
+
+    const Xvfb& server() const { return *server_; }
+
+private:
+    std::unique_ptr<Xvfb> server_;
+};
+
+TEST_F(SaverOnXvfb, DarkBlueOverTheWholeScreenWithThePointerHidden) {
+    auto saver = startSaver();
+    EXPECT_EQ(pointerShown(server()), false);
+    // Still nothing but the back colour before the first scene (at 5 s).
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(saver->running()) << saver->errors();
+    EXPECT_TRUE(wholeScreenIs(server(), kDarkBlue));
+    EXPECT_EQ(pointerShown(server()), false);
+    saver->process->signal(SIGTERM);
+    EXPECT_EQ(saver->waitExit(10s), 0);
+}
+
+TEST_F(SaverOnXvfb, AOnePixelMoveEndsItAndGivesThePointerBack) {
+    for (const auto& step : std::vector<std::vector<std::string>>{{"1", "0"}, {"0", "1"}, {"--", "-1", "0"}}) {
+        ASSERT_EQ(xdotool({"mousemove", "320", "240"}), 0);
+        auto saver = startSaver();
+        ASSERT_EQ(pointerShown(server()), false);
+        std::vector<std::string> args{"mousemove_relative"};
+        args.insert(args.end(), step.begin(), step.end());
+        ASSERT_EQ(xdotool(args), 0);
+        EXPECT_EQ(saver->waitExit(10s), 0) << step.back() << "; stderr: " << saver->errors();
+        EXPECT_EQ(saver->errors(), "");
+        EXPECT_EQ(pointerShown(server()), true);
+        EXPECT_FALSE(wholeScreenIs(server(), kDarkBlue)) << "the saver's surface stayed on the screen";
+    }
+}
+
+TEST_F(SaverOnXvfb, AnyKeyEndsItModifiersAlone) {
+    for (const char* key : {"shift", "Control_L", "Alt_L", "a", "Escape", "space"}) {
+        auto saver = startSaver();
+        ASSERT_EQ(xdotool({"key", key}), 0);
+        EXPECT_EQ(saver->waitExit(10s), 0) << key << "; stderr: " << saver->errors();
+        EXPECT_EQ(pointerShown(server()), true) << key;
+    }
+}
+
+TEST_F(SaverOnXvfb, AClickDoesNotEndIt) {
+    auto saver = startSaver();
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    ASSERT_EQ(xdotool({"click", "3"}), 0);
+    ASSERT_EQ(xdotool({"click", "2"}), 0);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(saver->running()) << saver->errors();
+    EXPECT_TRUE(wholeScreenIs(server(), kDarkBlue));
+    EXPECT_EQ(pointerShown(server()), false);
+    // And it still ends on the next key.
+    ASSERT_EQ(xdotool({"key", "shift"}), 0);
+    EXPECT_EQ(saver->waitExit(10s), 0);
+}
+
+TEST_F(SaverOnXvfb, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
+    auto first = startSaver();
+    const auto before = server().screenshot();
+    ASSERT_TRUE(before);
+    Saver second({});
+    EXPECT_EQ(second.waitExit(10s), 0) << second.errors();
+    EXPECT_EQ(second.errors(), "");
+    EXPECT_TRUE(first->running()) << first->errors();
+    const auto after = server().screenshot();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->pixels, before->pixels);
+    EXPECT_EQ(pointerShown(server()), false);
+    // The first one still answers the user.
+    ASSERT_EQ(xdotool({"key", "a"}), 0);
+    EXPECT_EQ(first->waitExit(10s), 0);
+    // With the first one gone, the lock is free again.
+    auto third = startSaver();
+    third->process->signal(SIGTERM);
+    EXPECT_EQ(third->waitExit(10s), 0);
+}
+
+TEST_F(SaverOnXvfb, SignalsFromOutsideCloseItWithStatusZero) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        auto saver = startSaver();
+        saver->process->signal(sig);
+        EXPECT_EQ(saver->waitExit(10s), 0) << strsignal(sig) << "; stderr: " << saver->errors();
+        EXPECT_EQ(saver->errors(), "") << strsignal(sig);
+        EXPECT_EQ(pointerShown(server()), true) << strsignal(sig);
+    }
+}
+
+TEST_F(SaverOnXvfb, ConfigureSwitchShowsOnlyTheAboutBox) {
+    Saver about({"/c"});
+    std::vector<TopWindow> shown;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            shown = mappedTopWindows(server());
+            return !shown.empty() && !shown[0].name.empty();
+        },
+        10s))
+        << about.errors();
+    // One box titled with the application title, and no surface over the screen.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].name, "SCRNSAVE:ZEK");
+    EXPECT_LT(shown[0].width, 640);
+    EXPECT_LT(shown[0].height, 480);
+    EXPECT_FALSE(wholeScreenIs(server(), kDarkBlue));
+    EXPECT_EQ(pointerShown(server()), true);
+    EXPECT_TRUE(about.running());
+    // Its OK button answers Return; closing the box ends the program.
+    ASSERT_EQ(xdotool({"key", "--window", std::to_string(shown[0].id), "Return"}), 0);
+    EXPECT_EQ(about.waitExit(10s), 0) << about.errors();
+    EXPECT_TRUE(mappedTopWindows(server()).empty());
+}
+
+TEST_F(SaverOnXvfb, AMissingLibraryIsReportedInOneLine) {
+    // A copy of the program with no lib/sszek beside it and a library path
+    // that leads nowhere: the first aphorism (scene 3, at 5 s) cannot load it.
+    TempDir dir;
+    fs::create_directories(dir.path / "bin");
+    const fs::path copy = dir.path / "bin" / "sszek";
+    fs::copy_file(kSszek, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    ::setenv("LD_LIBRARY_PATH", (dir.path / "nowhere").c_str(), 1);
+    Saver saver({"--scene", "3"}, copy.string());
+    ASSERT_TRUE(waitFor([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s)) << saver.errors();
+    EXPECT_EQ(pointerShown(server()), false);
+    EXPECT_EQ(saver.waitExit(20s), 1);
+    const std::string errors = saver.errors();
+    EXPECT_EQ(errors.rfind("sszek: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("zekdll2.so"), std::string::npos) << errors;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line: " << errors;
+    EXPECT_EQ(pointerShown(server()), true);
+}
+
+// Without any display.
+class SaverWithoutDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+            if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1);
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(SaverWithoutDisplay, ConfigureSwitchPrintsTheAboutText) {
+    Process p({kSszek, "/c"}, true);
+    const std::string out = p.output();
+    EXPECT_EQ(p.waitExit(10s), 0);
+    EXPECT_NE(out.find("SCRNSAVE:ZEK"), std::string::npos) << out;
+    EXPECT_NE(out.find("設定"), std::string::npos) << out;  // says it has no settings
+}
+
+TEST_F(SaverWithoutDisplay, RunningSaysSoAndHowToRecord) {
+    Saver saver({});
+    EXPECT_EQ(saver.waitExit(10s), 1);
+    const std::string errors = saver.errors();
+    EXPECT_EQ(errors.rfind("sszek: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("--record"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+}
+
+}  // namespace
