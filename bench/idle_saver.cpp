@@ -1,0 +1,158 @@
+// Measures sszek on the X server named by $DISPLAY, from outside, as a user
+// would see it:
+//   - time to the first frame: from just before exec until the screen's
+//     centre and two opposite corners show the surface's dark blue;
+//   - CPU while nothing happens: the program's user+system time over the
+//     quiet stretch that follows the first frame, ending well before the
+//     first scene (its timer fires 5 s after start). The stretch is repeated
+//     over several starts so that together they cover about a minute;
+//   - peak memory: the largest resident set (VmHWM) any of the runs reached.
+// The program is left unchanged: no hooks, no extra output.
+//
+//   bench_idle [--runs N] [--quiet-ms MS] [SSZEK]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+unsigned long pixelAt(Display* d, int x, int y) {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return p & 0xFFFFFFul;
+}
+
+bool coveredInDarkBlue(Display* d, int w, int h) {
+    return pixelAt(d, w / 2, h / 2) == 0x000040 && pixelAt(d, 0, 0) == 0x000040 &&
+           pixelAt(d, w - 1, h - 1) == 0x000040;
+}
+
+// utime + stime in clock ticks, from /proc/PID/stat (fields 14 and 15).
+long cpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stol(f);
+        if (i == 15) stime = std::stol(f);
+    }
+    return utime + stime;
+}
+
+long peakResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 13;
+    int quietMs = 4500;
+    std::string sszek = SSZEK_BIN_DIR "/sszek";
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--quiet-ms") && i + 1 < argc) quietMs = std::atoi(argv[++i]);
+        else sszek = argv[i];
+    }
+    std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(nullptr));
+    if (!d) {
+        std::fprintf(stderr, "bench_idle: cannot open the X display; run it through bench/idle_run.sh\n");
+        return 1;
+    }
+    const int w = DisplayWidth(d.get(), DefaultScreen(d.get()));
+    const int h = DisplayHeight(d.get(), DefaultScreen(d.get()));
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+
+    std::vector<double> firstFrameMs;
+    long quietTicks = 0, peakKb = 0, maxRssKb = 0;
+    double quietSeconds = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (coveredInDarkBlue(d.get(), w, h)) {
+            std::fprintf(stderr, "bench_idle: the screen is already dark blue; is another sszek running?\n");
+            return 1;
+        }
+        char* args[] = {sszek.data(), nullptr};
+        pid_t pid = -1;
+        const auto t0 = Clock::now();
+        if (posix_spawn(&pid, sszek.c_str(), nullptr, nullptr, args, environ) != 0) {
+            std::fprintf(stderr, "bench_idle: cannot start %s; build the sszek target\n", sszek.c_str());
+            return 1;
+        }
+        while (!coveredInDarkBlue(d.get(), w, h)) {
+            if (Clock::now() - t0 > std::chrono::seconds(10)) {
+                std::fprintf(stderr, "bench_idle: sszek showed no frame within 10 s\n");
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                return 1;
+            }
+        }
+        const auto t1 = Clock::now();
+        firstFrameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+
+        const long before = cpuTicks(pid);
+        const auto q0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+        const long after = cpuTicks(pid);
+        quietSeconds += std::chrono::duration<double>(Clock::now() - q0).count();
+        quietTicks += after - before;
+        peakKb = std::max(peakKb, peakResidentKb(pid));
+        if (!coveredInDarkBlue(d.get(), w, h) || std::chrono::duration<double>(Clock::now() - t0).count() >= 5.0)
+            std::fprintf(stderr, "bench_idle: warning: run %d reached the first scene; shorten --quiet-ms\n", run);
+
+        kill(pid, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        maxRssKb = std::max(maxRssKb, usage.ru_maxrss);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::fprintf(stderr, "bench_idle: warning: run %d did not exit 0 on SIGTERM\n", run);
+        // Let the server repaint the bare root before the next start.
+        while (coveredInDarkBlue(d.get(), w, h)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    std::vector<double> sorted = firstFrameMs;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("screen %dx%d, %d runs\n", w, h, runs);
+    std::printf("first frame: min %.1f ms, median %.1f ms, max %.1f ms\n", sorted.front(),
+                sorted[sorted.size() / 2], sorted.back());
+    const double cpuSeconds = static_cast<double>(quietTicks) / ticksPerSecond;
+    std::printf("quiet CPU: %.3f s over %.1f s = %.3f %% of one core (resolution %.3f %%)\n", cpuSeconds,
+                quietSeconds, 100.0 * cpuSeconds / quietSeconds, 100.0 / ticksPerSecond / quietSeconds);
+    std::printf("peak memory: VmHWM %ld kB, ru_maxrss %ld kB\n", peakKb, maxRssKb);
+    return 0;
+}
