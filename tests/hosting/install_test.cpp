@@ -1,0 +1,46 @@
+// The installed layout, and an installed sszek finding its library through
+// its RUNPATH with no environment variable.
+#include "hosting_support.h"
+
+#include <gtest/gtest.h>
+
+namespace sszek::test {
+namespace {
+
+TEST(Install, LaysOutTheProgramsLibraryHeaderSettingsAndManualPages) {
+    TempDir prefix;
+    const auto log = prefix.path() / "install.log";
+    ASSERT_EQ(runWithError({SSZEK_CMAKE_COMMAND, "--install", SSZEK_BINARY_DIR, "--prefix", (prefix.path() / "usr").string()},
+                           log),
+              0)
+        << readFile(log);
+    const auto root = prefix.path() / "usr";
+    for (const char* file : {"bin/sszek", "bin/zek", "lib/sszek/zekdll2.so", "include/zek.h",
+                             "share/xscreensaver/config/sszek.xml", "share/man/man6/sszek.6", "share/man/man6/zek.6"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(root / file)) << file;
+
+    // The settings dialog lists it as "ZEK", started with --root.
+    const std::string xml = readFile(root / "share/xscreensaver/config/sszek.xml");
+    EXPECT_NE(xml.find("<screensaver name=\"sszek\" _label=\"ZEK\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<command arg=\"--root\"/>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<_description>"), std::string::npos) << xml;
+
+    // The scrolling-aphorism scene loads the library; the loader says where
+    // from. No LD_LIBRARY_PATH: only the RUNPATH can find it.
+    const auto err = prefix.path() / "err";
+    const int status = runWithError({(root / "bin/sszek").string(), "--record", (prefix.path() / "frames").string(),
+                                     "--duration", "8", "--scene", "3", "--seed", "1"},
+                                    err, {"LD_LIBRARY_PATH=", "LD_DEBUG=libs"});
+    EXPECT_EQ(status, 0) << readFile(err);
+    const std::string loader = readFile(err);
+    EXPECT_NE(loader.find("calling init: " + (root / "bin/../lib/sszek/zekdll2.so").string()), std::string::npos)
+        << "the installed sszek did not load its own library";
+    EXPECT_FALSE(std::filesystem::is_empty(prefix.path() / "frames"));
+
+    const auto zekErr = prefix.path() / "zek.err";
+    EXPECT_EQ(runWithError({(root / "bin/zek").string(), "-n", "2"}, zekErr, {"LD_LIBRARY_PATH="}), 0)
+        << readFile(zekErr);
+}
+
+}  // namespace
+}  // namespace sszek::test
