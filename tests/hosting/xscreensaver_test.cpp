@@ -1,0 +1,134 @@
+// The real xscreensaver daemon runs sszek as its one hack: activating it
+// shows the dark-blue surface and then a scene; deactivating ends the hack.
+#include "hosting_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace sszek::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uid_t kNobody = 65534;
+
+// xscreensaver starts no hack as root: run it and its client as nobody.
+std::vector<std::string> asUnprivileged(const std::filesystem::path& home, std::vector<std::string> command) {
+    std::vector<std::string> argv;
+    if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert(argv.end(), {"env", "-i", "HOME=" + home.string(), std::string("DISPLAY=") + std::getenv("DISPLAY"),
+                             std::string("PATH=") + SSZEK_BIN_DIR + ":/usr/bin:/bin"});
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+// Processes named `comm` below process `root`.
+std::set<pid_t> descendantsNamed(pid_t root, const std::string& comm) {
+    std::map<pid_t, pid_t> parent;
+    std::map<pid_t, std::string> name;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = readFile(entry.path() / "stat");
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state;
+        pid_t ppid;
+        rest >> state >> ppid;
+        parent[std::stoi(pid)] = ppid;
+        name[std::stoi(pid)] = stat.substr(open + 1, close - open - 1);
+    }
+    std::set<pid_t> found;
+    for (const auto& [pid, ppid] : parent) {
+        if (name[pid] != comm) continue;
+        for (pid_t p = ppid; p > 1 && parent.count(p); p = parent[p])
+            if (p == root) {
+                found.insert(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+bool darkBlueExceptText(const Screenshot& shot) {
+    // The blank surface: every pixel dark blue (the first scene starts 5 s in).
+    return shot.uniform(0, 0, shot.width, shot.height, kDarkBlue);
+}
+
+int inkPixels(const Screenshot& shot) {
+    int ink = 0;
+    for (std::uint32_t p : shot.pixels) ink += p != kDarkBlue;
+    return ink;
+}
+
+TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
+    if (!haveProgram("xscreensaver") || !haveProgram("xscreensaver-command"))
+        GTEST_SKIP() << "xscreensaver is not installed (apt-get install xscreensaver)";
+    if (::geteuid() == 0 && !haveProgram("setpriv"))
+        GTEST_SKIP() << "running as root needs setpriv (util-linux) to start xscreensaver as nobody";
+    Xvfb server("640x480x24");
+    if (!server.running()) GTEST_SKIP() << server.problem();
+
+    TempDir home;
+    ASSERT_FALSE(home.path().empty());
+    std::ofstream(home.path() / ".xscreensaver") << "timeout: 1:00:00\n"
+                                                    "cycle: 0:00:00\n"
+                                                    "lock: False\n"
+                                                    "splash: False\n"
+                                                    "fade: False\n"
+                                                    "unfade: False\n"
+                                                    "dpmsEnabled: False\n"
+                                                    "mode: one\n"
+                                                    "selected: 0\n"
+                                                    "programs: sszek --root \\n\n";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(home.path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown((home.path() / ".xscreensaver").c_str(), kNobody, kNobody), 0);
+        // The build tree must be reachable for nobody.
+        ASSERT_EQ(::access(sszekPath().c_str(), X_OK), 0);
+    }
+
+    Process daemon(asUnprivileged(home.path(), {"xscreensaver", "-no-splash"}));
+    ASSERT_TRUE(daemon.started());
+    const auto command = [&](const char* what) {
+        return run(asUnprivileged(home.path(), {"xscreensaver-command", what}));
+    };
+    // The daemon answers once it has set itself up on the display.
+    ASSERT_TRUE(eventually([&] { return command("-version") == 0; }, 20s)) << "xscreensaver did not start";
+
+    ASSERT_EQ(command("-activate"), 0);
+    std::set<pid_t> hacks;
+    EXPECT_TRUE(eventually(
+        [&] {
+            hacks = descendantsNamed(daemon.pid(), "sszek");
+            return !hacks.empty();
+        },
+        20s))
+        << "xscreensaver started no sszek";
+    EXPECT_TRUE(eventually(
+        [&] {
+            auto shot = server.screenshot();
+            return shot && darkBlueExceptText(*shot);
+        },
+        20s))
+        << "the screen never turned dark blue";
+    EXPECT_TRUE(eventually(
+        [&] {
+            auto shot = server.screenshot();
+            return shot && inkPixels(*shot) > 100;
+        },
+        30s))
+        << "no scene appeared on the dark blue";
+
+    ASSERT_EQ(command("-deactivate"), 0);
+    EXPECT_TRUE(eventually([&] { return descendantsNamed(daemon.pid(), "sszek").empty(); }, 20s))
+        << "sszek still runs after -deactivate";
+    command("-exit");
+    EXPECT_TRUE(daemon.waitExit(20s).has_value());
+}
+
+}  // namespace
+}  // namespace sszek::test
