@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Whole-process CPU time of `sszek --scene 3` beside xscreensaver's
+# `fontglide -root`, each on its own private Xvfb, both over the same wall
+# time. Reads utime + stime from /proc/<pid>/stat at the end of the run.
+#
+#   bench/fontglide_cpu.sh [--seconds N] [--size WxH] [--window] [--sszek PATH]
+#
+# Needs the Debian packages xvfb and xscreensaver-data-extra.
+set -euo pipefail
+
+seconds=60
+size=1920x1080
+window=0
+here="$(cd "$(dirname "$0")/.." && pwd)"
+sszek="${SSZEK:-$here/build/bin/sszek}"
+fontglide=/usr/libexec/xscreensaver/fontglide
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift 2 ;;
+    --size) size="$2"; shift 2 ;;
+    --window) window=1; shift ;;
+    --sszek) sszek="$2"; shift 2 ;;
+    *) echo "fontglide_cpu.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
+  esac
+done
+
+[ -x "$sszek" ] || { echo "fontglide_cpu.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
+[ -x "$fontglide" ] || { echo "fontglide_cpu.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "fontglide_cpu.sh: no Xvfb; apt-get install xvfb" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts a private Xvfb; sets `display` to its name once it accepts clients.
+start_xvfb() {
+  local tag="$1"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/$tag.display" >/dev/null 2>"$work/$tag.xvfb.log" &
+  pids+=($!)
+  echo $! >"$work/$tag.xvfb.pid"
+  for _ in $(seq 100); do
+    if [ -s "$work/$tag.display" ]; then display=":$(tr -d '\n' <"$work/$tag.display")"; return; fi
+    sleep 0.05
+  done
+  echo "fontglide_cpu.sh: Xvfb did not start; see $work/$tag.xvfb.log" >&2
+  exit 1
+}
+
+clock_ticks=$(getconf CLK_TCK)
+# CPU seconds (user + system) a running process has used.
+cpu_of() {
+  # Fields after the command name, which is in parentheses and may hold blanks.
+  local rest
+  rest="$(sed 's/^.*) //' "/proc/$1/stat")"
+  set -- $rest
+  # utime and stime are fields 14 and 15 of the whole line, 12 and 13 here.
+  echo "scale=3; (${12} + ${13}) / $clock_ticks" | bc
+}
+
+start_xvfb sszek
+display_a="$display"
+start_xvfb fontglide
+display_b="$display"
+
+if [ "$window" = 1 ]; then mode=(--window="$size"); else mode=(); fi
+DISPLAY="$display_a" "$sszek" "${mode[@]}" --scene 3 >"$work/sszek.log" 2>&1 &
+sszek_pid=$!
+pids+=($sszek_pid)
+DISPLAY="$display_b" "$fontglide" -root >"$work/fontglide.log" 2>&1 &
+fontglide_pid=$!
+pids+=($fontglide_pid)
+
+sleep "$seconds"
+for p in $sszek_pid $fontglide_pid; do
+  kill -0 "$p" 2>/dev/null || { echo "fontglide_cpu.sh: process $p ended early:" >&2; cat "$work"/*.log >&2; exit 1; }
+done
+
+a=$(cpu_of $sszek_pid)
+b=$(cpu_of $fontglide_pid)
+xa=$(cpu_of "$(cat "$work/sszek.xvfb.pid")")
+xb=$(cpu_of "$(cat "$work/fontglide.xvfb.pid")")
+echo "wall seconds:          $seconds at $size$([ "$window" = 1 ] && echo ' (window)' || echo ' (full screen)')"
+echo "sszek --scene 3 CPU s: $a   (its Xvfb: $xa)"
+echo "fontglide -root CPU s: $b   (its Xvfb: $xb)"
+echo "ratio sszek/fontglide: $(echo "scale=3; $a / $b" | bc)"
