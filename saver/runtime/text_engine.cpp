@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 namespace sszek::runtime {
+namespace {
+constexpr double kLargestCachedGlyphPixels = 72;
+}  // namespace
 
 std::string familyListFor(const std::string& face) {
     std::string list = face;
@@ -62,7 +65,15 @@ void TextEngine::draw(cairo_t* cr, const FontSpec& font, const std::string& utf8
     cairo_move_to(cr, x, y);
     // The layout's own context is kept as measured, so drawn text has exactly
     // the extent that measure() reported; the targets are never transformed.
-    pango_cairo_show_layout(cr, layout);
+    if (font.sizePoints * dpi_ / 72.0 > kLargestCachedGlyphPixels) {
+        // Large text is filled as outlines: the drawing library keeps an image
+        // of every glyph it shows, per size, and at display sizes those images
+        // would hold hundreds of megabytes after a few hours of the show.
+        pango_cairo_layout_path(cr, layout);
+        cairo_fill(cr);
+    } else {
+        pango_cairo_show_layout(cr, layout);
+    }
     cairo_restore(cr);
 }
 
