@@ -1,0 +1,31 @@
+#!/bin/bash
+# How long `sszek --root` takes to end after SIGTERM, in each scene: a private
+# Xvfb, the hack drawing into its root window, SIGTERM a while into the
+# scene, the time until it has exited (and its exit status).
+#
+#   bench/hosting_sigterm.sh [BUILD_DIR] [ROUNDS]   (defaults /work/build-hosting, 3)
+set -euo pipefail
+build=${1:-/work/build-hosting}
+rounds=${2:-3}
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display")
+worst=0
+for scene in 1 2 3 4 5 6 99; do
+  for r in $(seq "$rounds"); do
+    "$build/bin/sszek" --root --scene "$scene" &
+    pid=$!
+    # Into the scene: it starts 5 s in; vary the moment within it.
+    sleep "$(( 5 + r )).$(( RANDOM % 10 ))"
+    t0=$(date +%s%N)
+    kill -TERM $pid
+    set +e; wait $pid; status=$?; set -e
+    ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+    [ $ms -gt $worst ] && worst=$ms
+    echo "scene $scene round $r: ended ${ms} ms after SIGTERM, status $status"
+  done
+done
+echo "worst: ${worst} ms"
