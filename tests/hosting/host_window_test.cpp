@@ -71,6 +71,7 @@ TEST(HostWindow, FillsTheWindowFollowsItsResizeIgnoresInputAndEndsOnSigterm) {
 // The first line of the login scene in a host window of each size, at each
 // DPI, against the same line in a 640x480 window at 96 DPI.
 struct SizeCase {
+    const char* name;
     const char* what;
     int width, height;
     int dpi;  // 0: no Xft.dpi resource
@@ -113,9 +114,10 @@ TEST_P(TextSize, FollowsTheWindowAndTheDisplayDpi) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosting, TextSize,
-    ::testing::Values(SizeCase{"320x240 preview window (a 640x480 screen scaled down)", 320, 240, 0, 0.5},
-                      SizeCase{"1024x768 window at 96 DPI", 1024, 768, 96, 1.0},
-                      SizeCase{"800x600 window at Xft.dpi 192", 800, 600, 192, 2.0}));
+    ::testing::Values(SizeCase{"Preview320x240", "320x240 preview window (a 640x480 screen scaled down)", 320, 240, 0, 0.5},
+                      SizeCase{"Window1024x768At96Dpi", "1024x768 window at 96 DPI", 1024, 768, 96, 1.0},
+                      SizeCase{"Window800x600AtXftDpi192", "800x600 window at Xft.dpi 192", 800, 600, 192, 2.0}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sszek::test
