@@ -1,0 +1,66 @@
+// How fast the virtual clock plays the show as a recording: the whole show at
+// 640x480 with a fixed seed, written as PNG frames like `sszek --record`.
+// Reported as virtual seconds per real second (goal: at least 60).
+#include "platform/platform.h"
+#include "runtime/runtime.h"
+#include "scenes/scene_engine.h"
+#include "shell/form.h"
+#include "shell/form_load.h"
+#include "shell/recorder.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using namespace sszek;
+
+void playRecording(benchmark::State& state, bool writeFrames) {
+    const runtime::Millis virtualMs = state.range(0) * 1000;
+    const auto dir = std::filesystem::temp_directory_path() / ("sszek-bench-" + std::to_string(::getpid()));
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(dir);
+        state.ResumeTiming();
+        platform::HeadlessPlatform display({{640, 480}, 15.0, 15.0});
+        runtime::VirtualClock clock(1614592800);
+        runtime::Runtime rt(display, clock);
+        shell::SaverForm f(rt);
+        shell::wireInputHandlers(f);
+        scenes::installSceneEngine(f);
+        f.AphorismLibrary.onLoad = [](runtime::ExternalLibrary& library) {
+            if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(1);
+        };
+        shell::LoadEnvironment env;
+        env.seed = 1;
+        shell::Form_Load(f, env);
+        shell::FrameRecorder recorder(dir.string());
+        if (writeFrames)
+            rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
+                recorder.frame(now, frame);
+            };
+        display.show();
+        rt.damageAll();
+        rt.present();
+        rt.runUntil(virtualMs);
+        frames += recorder.framesWritten();
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["virtual_s_per_s"] =
+        benchmark::Counter(static_cast<double>(virtualMs) / 1000.0 * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["frames"] = static_cast<double>(frames) / state.iterations();
+}
+
+void BM_RecordShow(benchmark::State& state) { playRecording(state, true); }
+void BM_PlayShowNoFrames(benchmark::State& state) { playRecording(state, false); }
+
+BENCHMARK(BM_RecordShow)->Arg(600)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlayShowNoFrames)->Arg(600)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,115 @@
+// The whole show for a virtual day: every scene comes up, memory stays flat
+// after the first hour, and no scene leaves its objects behind for the next.
+#include "show_fixture.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace sszek::test {
+namespace {
+
+// Bytes the program holds from the heap right now.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator replaces malloc; glibc's counters see nothing.
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+std::size_t residentBytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+platform::Image desktopPicture() {
+    platform::Image img{640, 480, std::vector<std::uint32_t>(640 * 480)};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) img.pixels[y * 640 + x] = (x / 16 + y / 16) % 2 ? 0x2040A0 : 0xD0D0D0;
+    return img;
+}
+
+TEST(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
+    constexpr runtime::Millis kHour = 3600 * 1000;
+    ShowFixture x({640, 480}, 15.0, 20210301, desktopPicture());
+
+    std::map<int, int> started;
+    std::vector<std::string> leftovers;
+    bool forcePledge = false;
+    x.f.Timer2.onTick = [&] {
+        const int before = x.f.CurrentScene;
+        const bool forced = before == 0 && forcePledge;
+        if (forced) x.f.OnlyScene = 99;
+        scenes::Timer2_Timer(x.f);
+        if (forced) {
+            x.f.OnlyScene = 0;
+            forcePledge = false;
+        }
+        const int after = x.f.CurrentScene;
+        if (before == 0) ++started[after];
+        if (before != 0 && after == 0 && leftovers.size() < 20) {
+            // What one scene hands to the next: nothing of its own on show.
+            const std::string at = "scene " + std::to_string(before) + " ending at " +
+                                   std::to_string(x.clock.now()) + " ms: ";
+            if (x.f.Label1.visible()) leftovers.push_back(at + "label visible");
+            if (x.f.Shape1.visible()) leftovers.push_back(at + "frame visible");
+            if (x.f.Picture2.visible()) leftovers.push_back(at + "figure visible");
+            if (x.f.Picture1.picture()) leftovers.push_back(at + "surface keeps a picture");
+            if (x.f.Timer1.enabled()) leftovers.push_back(at + "blink timer running");
+            if (x.f.TextCursorOn) leftovers.push_back(at + "text cursor drawn");
+        }
+    };
+
+    std::vector<std::size_t> heap, resident;
+    for (int hour = 1; hour <= 24; ++hour) {
+        // The rare scene comes about once in two days; make sure it plays.
+        if (hour == 12 && started[99] == 0) forcePledge = true;
+        ASSERT_TRUE(x.rt.runUntil(hour * kHour)) << "the show ended in hour " << hour;
+        heap.push_back(heapInUse());
+        resident.push_back(residentBytes());
+    }
+
+    int total = 0;
+    for (const auto& [scene, n] : started) total += n;
+    for (int scene : {1, 2, 3, 4, 5, 6, 99}) EXPECT_GT(started[scene], 0) << "scene " << scene << " never ran";
+    EXPECT_GT(total, 2000);
+    for (const auto& [scene, n] : started) EXPECT_TRUE(scenes::isSceneNumber(scene)) << scene;
+    for (const std::string& l : leftovers) ADD_FAILURE() << l;
+
+    // The glyph caches of the text library fill while new words come up at
+    // new sizes, for about the first half of the day; after that the heap
+    // stays flat but for noise, and it stays bounded throughout.
+    // A leak of one label image or surface per scene would pass either
+    // limit within hours.
+    constexpr std::size_t kCacheFill = 8u << 20;
+    constexpr std::size_t kBound = 64u << 20;
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_LE(heap[i], kBound) << "heap after hour " << i + 1;
+        if (i > 11) {
+            EXPECT_LE(heap[i], heap[11] + kCacheFill) << "heap after hour " << i + 1 << " vs hour 12";
+        }
+    }
+    std::string scenesLine, memoryLine;
+    for (const auto& [scene, n] : started) scenesLine += " " + std::to_string(scene) + ":" + std::to_string(n);
+    std::printf("scenes started (number:count):%s, %d in all\n", scenesLine.c_str(), total);
+    std::printf("heap in use after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", heap[0], heap[1], heap[11], heap[23]);
+    std::printf("resident (not checked: the sanitizers keep freed memory) after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", resident[0], resident[1], resident[11],
+                resident[23]);
+}
+
+}  // namespace
+}  // namespace sszek::test
