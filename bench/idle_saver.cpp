@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
     std::printf("screen %dx%d, %d runs\n", w, h, runs);
     std::printf("first frame: min %.1f ms, median %.1f ms, max %.1f ms\n", sorted.front(),
                 sorted[sorted.size() / 2], sorted.back());
+    std::printf("first frame, run by run:");
+    for (double ms : firstFrameMs) std::printf(" %.0f", ms);
+    std::printf(" ms\n");
     const double cpuSeconds = static_cast<double>(quietTicks) / ticksPerSecond;
     std::printf("quiet CPU: %.3f s over %.1f s = %.3f %% of one core (resolution %.3f %%)\n", cpuSeconds,
                 quietSeconds, 100.0 * cpuSeconds / quietSeconds, 100.0 / ticksPerSecond / quietSeconds);
