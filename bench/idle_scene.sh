@@ -9,8 +9,8 @@ size=${2:-1920x1080}
 scene=${3:-6}
 seconds=${4:-60}
 tmp=$(mktemp -d)
-trap 'kill "$saver" "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$tmp"' EXIT
 saver=
+trap '[ -n "$saver" ] && kill "$saver" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
