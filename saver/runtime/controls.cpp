@@ -12,16 +12,14 @@ void setSource(cairo_t* cr, Colour c) {
     cairo_set_source_rgb(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
 }
 
-CairoSurface surfaceFromImage(const platform::Image& image) {
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height));
-    cairo_surface_flush(s.get());
-    auto* data = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width,
-                    reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride));
-    cairo_surface_mark_dirty(s.get());
-    return s;
+// A view of the image's own pixels, not a copy: a full-screen picture is
+// megabytes, and the form, the surface and the snapshot all share one. The
+// caller keeps the image alive for as long as the view is used.
+CairoSurface viewOf(const platform::Image& image) {
+    static_assert(sizeof(std::uint32_t) == 4);
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data()));
+    return CairoSurface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, image.width, image.height,
+                                                            image.width * 4));
 }
 
 }  // namespace
@@ -107,7 +105,7 @@ void PictureBox::setBorder(bool b) {
 void PictureBox::setPicture(std::shared_ptr<const platform::Image> picture) {
     picture_ = std::move(picture);
     pictureSurface_.reset();
-    if (picture_ && !picture_->empty()) pictureSurface_ = surfaceFromImage(*picture_);
+    if (picture_ && !picture_->empty()) pictureSurface_ = viewOf(*picture_);
     damage();
 }
 
@@ -227,7 +225,13 @@ void PictureBox::compose(cairo_t* cr) {
     cairo_clip(cr);
     setSource(cr, backColor_);
     cairo_paint(cr);
-    if (pictureSurface_) {
+    if (picture_ && !picture_->empty()) {
+        // The picture's pixels may have been replaced since the view was made.
+        if (!pictureSurface_ || cairo_image_surface_get_data(pictureSurface_.get()) !=
+                                    reinterpret_cast<const unsigned char*>(picture_->pixels.data()) ||
+            cairo_image_surface_get_width(pictureSurface_.get()) != picture_->width ||
+            cairo_image_surface_get_height(pictureSurface_.get()) != picture_->height)
+            pictureSurface_ = viewOf(*picture_);
         cairo_set_source_surface(cr, pictureSurface_.get(), r.x, r.y);
         cairo_paint(cr);
     }
@@ -253,8 +257,9 @@ platform::Image PictureBox::renderedImage() const {
         CairoContext cr(cairo_create(s.get()));
         setSource(cr.get(), backColor_);
         cairo_paint(cr.get());
-        if (pictureSurface_) {
-            cairo_set_source_surface(cr.get(), pictureSurface_.get(), 0, 0);
+        if (picture_ && !picture_->empty()) {
+            CairoSurface view = viewOf(*picture_);
+            cairo_set_source_surface(cr.get(), view.get(), 0, 0);
             cairo_paint(cr.get());
         }
         if (image_) {
@@ -289,8 +294,10 @@ void Form::compose(cairo_t* cr) {
     cairo_paint(cr);
     if (persistentImage && !persistentImage->empty()) {
         if (!imageSurface_ || imageSurfaceOf_ != persistentImage.get() ||
-            imageSurfaceVersion_ != persistentImageVersion) {
-            imageSurface_ = surfaceFromImage(*persistentImage);
+            imageSurfaceVersion_ != persistentImageVersion ||
+            cairo_image_surface_get_data(imageSurface_.get()) !=
+                reinterpret_cast<const unsigned char*>(persistentImage->pixels.data())) {
+            imageSurface_ = viewOf(*persistentImage);
             imageSurfaceOf_ = persistentImage.get();
             imageSurfaceVersion_ = persistentImageVersion;
         }

@@ -10,5 +10,7 @@ namespace sszek::shell {
 // pixels; every other pixel is desktop(x, y) XOR desktop(x - 1, y - 1). Parts
 // of the screen the desktop image does not cover stay black.
 platform::Image outlineOf(const platform::Image& desktop, int width, int height);
+// The same, reusing the desktop's own pixels when it has the screen's size.
+platform::Image outlineOf(platform::Image&& desktop, int width, int height);
 
 }  // namespace sszek::shell

@@ -32,7 +32,7 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
     // 4. The desktop's outline into the form's persistent image. Where no
     // desktop can be read the image stays empty and the saver runs on.
     if (auto desktop = env.readDesktop()) {
-        *f.Form1.persistentImage = outlineOf(*desktop, ScreenWidthPx, ScreenHeightPx);
+        *f.Form1.persistentImage = outlineOf(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
         ++f.Form1.persistentImageVersion;
     }
 
