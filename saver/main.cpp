@@ -14,6 +14,8 @@
 #include "shell/recorder.h"
 #include "shell/video_recorder.h"
 
+#include <malloc.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
@@ -184,6 +186,11 @@ int play(const shell::Options& options, const std::string& programName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Full-screen images are megabytes each and come and go with the scenes;
+    // a fixed threshold keeps every one of them in its own mapping, so its
+    // memory goes back to the system when it is freed and untouched pages
+    // are never committed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const std::string programName = baseName(argv[0]);

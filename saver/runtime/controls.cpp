@@ -142,11 +142,12 @@ void PictureBox::damagePixels(double x0, double y0, double x1, double y1) {
 }
 
 void PictureBox::cls() {
-    if (image_) {
-        CairoContext cr(cairo_create(image_.get()));
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-    }
+    // Dropping the image, rather than clearing it, gives its memory back: a
+    // full-screen image is megabytes, and the next one only takes up the
+    // pages that something is drawn on.
+    image_.reset();
+    imageWidth_ = 0;
+    imageHeight_ = 0;
     currentX_ = 0;
     currentY_ = 0;
     damage();
@@ -359,8 +360,19 @@ void Label::renderCache() {
 void Label::compose(cairo_t* cr) {
     // Transparent: only the characters are drawn.
     if (utf8_.empty()) return;
-    if (!cacheValid_) renderCache();
     const auto r = screenRect();
+    // A label that moves is drawn from an image of itself; a huge one (the
+    // shrinking aphorism starts far wider than the screen) is drawn directly,
+    // clipped, rather than kept as megabytes of mostly invisible pixels.
+    constexpr long long kLargestCachedPixels = 1 << 19;
+    if (static_cast<long long>(r.width) * r.height > kLargestCachedPixels) {
+        cache_.reset();
+        cacheValid_ = false;
+        runtime_.text().draw(cr, font_, utf8_, r.x, r.y, redOf(foreColor_) / 255.0, greenOf(foreColor_) / 255.0,
+                             blueOf(foreColor_) / 255.0);
+        return;
+    }
+    if (!cacheValid_) renderCache();
     cairo_set_source_surface(cr, cache_.get(), r.x, r.y);
     cairo_paint(cr);
 }
