@@ -1,11 +1,18 @@
 #include "runtime/text_engine.h"
 
+#include <pango/pangofc-fontmap.h>
+
 #include <cmath>
 #include <stdexcept>
 
 namespace sszek::runtime {
 namespace {
-constexpr double kLargestCachedGlyphPixels = 72;
+// Glyph images are kept per glyph and size; above the size of body text the
+// show uses so many sizes (every step of the shrinking and fading aphorisms,
+// the pledges' thirty sizes) that the images would keep piling up for hours.
+constexpr double kLargestCachedGlyphPixels = 24;
+// How many fonts (face, size, weight) are kept ready at once.
+constexpr std::size_t kFontsKept = 32;
 }  // namespace
 
 std::string familyListFor(const std::string& face) {
@@ -30,6 +37,15 @@ TextEngine::TextEngine(double dpi) : dpi_(dpi) {
 const PangoFontDescription* TextEngine::description(const FontSpec& font) {
     auto it = descriptions_.find(font);
     if (it != descriptions_.end()) return it->second.get();
+    if (descriptions_.size() >= kFontsKept) {
+        // The show asks for a great many sizes over the hours; every one
+        // keeps fonts and shaping data in Pango's caches. Dropping them now
+        // and then keeps the memory flat; they are rebuilt as they are used.
+        descriptions_.clear();
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(map));
+        pango_layout_context_changed(layout_.get());
+    }
     FontDescription d(pango_font_description_new());
     pango_font_description_set_family(d.get(), familyListFor(font.face).c_str());
     // Pango wants a positive size; a degenerate one draws nothing visible.
