@@ -24,6 +24,8 @@ public:
     static std::string frameName(runtime::Millis now);
 
 private:
+    bool writePng(const std::string& path, const platform::FrameBuffer& frame);
+
     std::string directory_;
     std::vector<std::uint8_t> last_;
     int written_ = 0;
