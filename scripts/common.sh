@@ -36,11 +36,16 @@ ensure_packages() {
 }
 
 # Configures once and builds incrementally; quick when nothing changed.
+# Usage: build_tree DIR [CMAKE_OPTION...] [-- TARGET...]
 build_tree() {
   local dir="$1"; shift
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift
+  targets=("$@")
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     mkdir -p "$dir"
-    if ! cmake -S "$ROOT" -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
+    if ! cmake -S "$ROOT" -B "$dir" "${options[@]}" >"$dir/configure.log" 2>&1; then
       cat "$dir/configure.log" >&2
       rm -f "$dir/CMakeCache.txt"
       say "configuring the build failed; the messages above say why"
@@ -48,7 +53,9 @@ build_tree() {
     fi
   fi
   local log="$dir/build.log"
-  if ! cmake --build "$dir" -j"$(nproc)" >"$log" 2>&1; then
+  local target_args=()
+  [ ${#targets[@]} -gt 0 ] && target_args=(--target "${targets[@]}")
+  if ! cmake --build "$dir" -j"$(nproc)" "${target_args[@]}" >"$log" 2>&1; then
     cat "$log" >&2
     say "the build failed; the messages above say why"
     exit 1
