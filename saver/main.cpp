@@ -56,13 +56,13 @@ int play(const shell::Options& options, const std::string& programName) {
     if (options.mode == shell::RunMode::Record) {
         display = std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
         clock = std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)));
+    } else if (about) {
+        // The About box needs no surface: the form is loaded off screen and
+        // its load handler shows the box and ends.
+        display = std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{{640, 480}, 15.0, 15.0});
+        clock = std::make_unique<runtime::RealClock>();
     } else {
         if (!platform::displayAvailable()) {
-            if (about) {
-                // Without a display the About box's text goes to standard output.
-                std::cout << shell::kApplicationTitle << "\n" << shell::aboutText() << std::endl;
-                return 0;
-            }
             std::cerr << "sszek: no display to draw on (DISPLAY is not set or cannot be opened); start it in an X "
                          "session, or record the show without one: sszek --record DIR\n";
             return 1;
@@ -120,7 +120,11 @@ int play(const shell::Options& options, const std::string& programName) {
     std::optional<platform::InstanceLock> lock;
     shell::LoadEnvironment env;
     env.seed = options.seed;
-    env.showAbout = [&] { rt.messageBox(shell::aboutText(), shell::kApplicationTitle); };
+    env.showAbout = [&] {
+        if (options.mode == shell::RunMode::Record || !platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
+            // Without a display the box's text goes to standard output.
+            std::cout << shell::kApplicationTitle << "\n" << shell::aboutText() << std::endl;
+    };
     env.readDesktop = [&]() -> std::optional<platform::Image> {
         if (desktopFile) return desktopFile;
         return display->readDesktop();

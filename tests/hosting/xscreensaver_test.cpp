@@ -38,6 +38,8 @@ std::set<pid_t> descendantsNamed(pid_t root, const std::string& comm) {
         char state;
         pid_t ppid;
         rest >> state >> ppid;
+        // A hack that has exited but not yet been reaped runs no more.
+        if (state == 'Z' && stat.substr(open + 1, close - open - 1) == comm) continue;
         parent[std::stoi(pid)] = ppid;
         name[std::stoi(pid)] = stat.substr(open + 1, close - open - 1);
     }
@@ -125,7 +127,13 @@ TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
 
     ASSERT_EQ(command("-deactivate"), 0);
     EXPECT_TRUE(eventually([&] { return descendantsNamed(daemon.pid(), "sszek").empty(); }, 20s))
-        << "sszek still runs after -deactivate";
+        << "sszek still runs after -deactivate: " << [&] {
+               std::string states;
+               for (pid_t pid : descendantsNamed(daemon.pid(), "sszek"))
+                   states += readFile("/proc/" + std::to_string(pid) + "/stat") + " wchan=" +
+                             readFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
+               return states;
+           }();
     command("-exit");
     EXPECT_TRUE(daemon.waitExit(20s).has_value());
 }
