@@ -3,9 +3,9 @@
 # Xvfb, the hack drawing into its root window, SIGTERM a while into the
 # scene, the time until it has exited (and its exit status).
 #
-#   bench/hosting_sigterm.sh [BUILD_DIR] [ROUNDS]   (defaults /work/build-hosting, 3)
+#   bench/hosting_sigterm.sh [BUILD_DIR] [ROUNDS]   (defaults: the build/ folder of this checkout, 3)
 set -euo pipefail
-build=${1:-/work/build-hosting}
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 rounds=${2:-3}
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &

@@ -4,13 +4,13 @@
 # Xvfb screens, one daemon on each, both activated together.
 #
 #   bench/hosting_xscreensaver.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT]
-#   (defaults: /work/build-hosting, 600, 1920x1080)
+#   (defaults: the build/ folder of this checkout, 600, 1920x1080)
 #
 # Runs the daemons as 'nobody' (xscreensaver starts no hacks as root) with
 # temporary homes. Prints one line per hack: CPU seconds, average CPU % of
 # one core, peak resident memory (VmHWM), and the number of hack processes.
 set -euo pipefail
-build=${1:-/work/build-hosting}
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 seconds=${2:-600}
 size=${3:-1920x1080}
 sszek_bin=$(cd "$build/bin" && pwd)
