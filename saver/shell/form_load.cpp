@@ -2,6 +2,8 @@
 
 #include "shell/desktop_outline.h"
 
+#include "runtime/memory.h"
+
 #include <cmath>
 
 namespace sszek::shell {
@@ -34,6 +36,10 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
     if (auto desktop = env.readDesktop()) {
         *f.Form1.persistentImage = outlineOf(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
         ++f.Form1.persistentImageVersion;
+        // Even areas of the desktop turn black in the outline; the picture
+        // lives for the whole run, so its black pages need no memory.
+        auto& pixels = f.Form1.persistentImage->pixels;
+        runtime::releaseZeroPages(pixels.data(), pixels.size() * sizeof(pixels[0]));
     }
 
     // 5. Shared state.
