@@ -3,9 +3,9 @@
 # animation, all recorded by `sszek --record` on its virtual clock, so they
 # come out the same every time.
 #
-#   docs/make_stills.sh [BUILD_DIR]   (default /work/build-hosting)
+#   docs/make_stills.sh [BUILD_DIR]   (default: the build/ folder of this checkout)
 set -euo pipefail
-build=${1:-/work/build-hosting}
+build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 sszek=$build/bin/sszek
 docs=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
