@@ -44,48 +44,54 @@ void coverScreen(shell::SaverForm& form) {
     form.Picture1.setWidth(rt.screenWidth());
 }
 
+// Where the show is drawn and which clock paces it.
+struct Stage {
+    std::unique_ptr<platform::Platform> display;
+    std::unique_ptr<runtime::Clock> clock;
+};
+
+// Throws std::runtime_error with a complete one-line message.
+Stage openStage(const shell::Options& options) {
+    if (options.mode == shell::RunMode::Record)
+        return {std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0}),
+                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)))};
+    if (options.commandLine == "/c")
+        // The About box needs no surface: the form is loaded off screen and
+        // its load handler shows the box and ends.
+        return {std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{{640, 480}, 15.0, 15.0}),
+                std::make_unique<runtime::RealClock>()};
+    if (!platform::displayAvailable())
+        throw std::runtime_error(
+            "sszek: no display to draw on (DISPLAY is not set or cannot be opened); start it in an X session, or "
+            "record the show without one: sszek --record DIR");
+    platform::DisplayOptions d;
+    d.mode = options.mode == shell::RunMode::Window ? platform::DisplayMode::Window
+             : options.mode == shell::RunMode::Host ? platform::DisplayMode::Host
+                                                    : platform::DisplayMode::FullScreen;
+    d.windowSize = options.windowSize;
+    d.hostWindow = options.hostWindow;
+    if (options.mode == shell::RunMode::Host) {
+        const auto host = shell::resolveHostWindow(options.hostWindow, std::getenv("XSCREENSAVER_WINDOW"));
+        if (!host)
+            throw std::runtime_error(
+                "sszek: the window to draw into does not exist on the display; pass the id of an existing window "
+                "with --window-id, or let the screen saver host start sszek");
+        d.hostWindow = host->id;
+        d.logicalSize = shell::previewLogicalSize(host->size);
+    }
+    return {platform::openDisplay(d), std::make_unique<runtime::RealClock>()};
+}
+
 int play(const shell::Options& options, const std::string& programName) {
     std::optional<platform::Image> desktopFile;
     if (options.desktopFile) desktopFile = shell::readPng(*options.desktopFile);
 
-    std::unique_ptr<platform::Platform> display;
-    std::unique_ptr<runtime::Clock> clock;
     const bool about = options.commandLine == "/c";
     const bool hosted = options.mode == shell::RunMode::Host;
     const bool video = options.mode == shell::RunMode::Record && shell::isVideoFileName(options.recordPath);
-    if (options.mode == shell::RunMode::Record) {
-        display = std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
-        clock = std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)));
-    } else if (about) {
-        // The About box needs no surface: the form is loaded off screen and
-        // its load handler shows the box and ends.
-        display = std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{{640, 480}, 15.0, 15.0});
-        clock = std::make_unique<runtime::RealClock>();
-    } else {
-        if (!platform::displayAvailable()) {
-            std::cerr << "sszek: no display to draw on (DISPLAY is not set or cannot be opened); start it in an X "
-                         "session, or record the show without one: sszek --record DIR\n";
-            return 1;
-        }
-        platform::DisplayOptions d;
-        d.mode = options.mode == shell::RunMode::Window ? platform::DisplayMode::Window
-                 : options.mode == shell::RunMode::Host ? platform::DisplayMode::Host
-                                                        : platform::DisplayMode::FullScreen;
-        d.windowSize = options.windowSize;
-        d.hostWindow = options.hostWindow;
-        if (hosted) {
-            const auto host = shell::resolveHostWindow(options.hostWindow, std::getenv("XSCREENSAVER_WINDOW"));
-            if (!host) {
-                std::cerr << "sszek: the window to draw into does not exist on the display; pass the id of an "
-                             "existing window with --window-id, or let the screen saver host start sszek\n";
-                return 1;
-            }
-            d.hostWindow = host->id;
-            d.logicalSize = shell::previewLogicalSize(host->size);
-        }
-        display = platform::openDisplay(d);
-        clock = std::make_unique<runtime::RealClock>();
-    }
+    Stage stage = openStage(options);
+    std::unique_ptr<platform::Platform>& display = stage.display;
+    std::unique_ptr<runtime::Clock>& clock = stage.clock;
 
     runtime::Runtime rt(*display, *clock);
     rt.commandLine = options.commandLine;
