@@ -155,10 +155,13 @@ Options parse_options(int argc, char** argv, bool& done) {
   return options;
 }
 
-int fail(const std::string& message) {
+int fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "zek: %s\n", message.c_str());
-  return 1;
+  return status;
 }
+
+// A library that loads but is not the aphorism library counts as bad input.
+constexpr int wrong_library_status = 2;
 
 int run(const Options& options) {
   // A bare file name: the loader looks in our RUNPATH, LD_LIBRARY_PATH and the
@@ -171,13 +174,15 @@ int run(const Options& options) {
   }
   const auto zek = reinterpret_cast<zek_proc>(library.symbol("ZEK"));
   if (zek == nullptr) {
-    return fail("the loaded " ZEK_LIBRARY_FILE " has no ZEK routine; reinstall the aphorism library");
+    return fail("the loaded " ZEK_LIBRARY_FILE " has no ZEK routine; reinstall the aphorism library",
+                wrong_library_status);
   }
   if (options.seed) {
     const auto zekseed = reinterpret_cast<zekseed_proc>(library.symbol("ZEKSEED"));
     if (zekseed == nullptr) {
       return fail("the loaded " ZEK_LIBRARY_FILE
-                  " has no ZEKSEED routine, so --seed cannot work; reinstall the aphorism library");
+                  " has no ZEKSEED routine, so --seed cannot work; reinstall the aphorism library",
+                  wrong_library_status);
     }
     zekseed(*options.seed);
   }

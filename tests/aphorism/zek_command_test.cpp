@@ -128,7 +128,7 @@ TEST(ZekCommand, LibraryWithoutZekIsAnError) {
   ASSERT_NE(dladdr(cos_address, &info), 0);
   ZekElsewhere tree;
   std::filesystem::copy_file(info.dli_fname, tree.library_dir() / ZEK_LIBRARY_FILE);
-  expect_one_error_line(run(tree.zek(), {}, library_search(tree.library_dir())), 1, "no ZEK");
+  expect_one_error_line(run(tree.zek(), {}, library_search(tree.library_dir())), 2, "no ZEK");
 }
 
 }  // namespace
