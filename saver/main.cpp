@@ -173,7 +173,6 @@ int play(const shell::Options& options, const std::string& programName) {
                     *form.Form1.persistentImage = shell::outlineOf(*desktop, px.width, px.height);
                 else
                     *form.Form1.persistentImage = platform::Image{};
-                ++form.Form1.persistentImageVersion;
             };
         }
         display->show();

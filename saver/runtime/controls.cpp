@@ -1,5 +1,6 @@
 #include "runtime/controls.h"
 
+#include "runtime/image_surface.h"
 #include "runtime/runtime.h"
 
 #include <algorithm>
@@ -10,16 +11,6 @@ namespace {
 
 void setSource(cairo_t* cr, Colour c) {
     cairo_set_source_rgb(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
-}
-
-// A view of the image's own pixels, not a copy: a full-screen picture is
-// megabytes, and the form, the surface and the snapshot all share one. The
-// caller keeps the image alive for as long as the view is used.
-CairoSurface viewOf(const platform::Image& image) {
-    static_assert(sizeof(std::uint32_t) == 4);
-    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data()));
-    return CairoSurface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, image.width, image.height,
-                                                            image.width * 4));
 }
 
 }  // namespace
@@ -105,7 +96,6 @@ void PictureBox::setBorder(bool b) {
 void PictureBox::setPicture(std::shared_ptr<const platform::Image> picture) {
     picture_ = std::move(picture);
     pictureSurface_.reset();
-    if (picture_ && !picture_->empty()) pictureSurface_ = viewOf(*picture_);
     damage();
 }
 
@@ -226,16 +216,7 @@ void PictureBox::compose(cairo_t* cr) {
     cairo_clip(cr);
     setSource(cr, backColor_);
     cairo_paint(cr);
-    if (picture_ && !picture_->empty()) {
-        // The picture's pixels may have been replaced since the view was made.
-        if (!pictureSurface_ || cairo_image_surface_get_data(pictureSurface_.get()) !=
-                                    reinterpret_cast<const unsigned char*>(picture_->pixels.data()) ||
-            cairo_image_surface_get_width(pictureSurface_.get()) != picture_->width ||
-            cairo_image_surface_get_height(pictureSurface_.get()) != picture_->height)
-            pictureSurface_ = viewOf(*picture_);
-        cairo_set_source_surface(cr, pictureSurface_.get(), r.x, r.y);
-        cairo_paint(cr);
-    }
+    if (picture_ && !picture_->empty()) paintImage(cr, pictureSurface_, *picture_, r.x, r.y);
     if (image_) {
         cairo_set_source_surface(cr, image_.get(), r.x, r.y);
         cairo_paint(cr);
@@ -252,8 +233,7 @@ void PictureBox::compose(cairo_t* cr) {
 
 platform::Image PictureBox::renderedImage() const {
     const auto r = screenRect();
-    platform::Image out{std::max(1, r.width), std::max(1, r.height), {}};
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, out.width, out.height));
+    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.width), std::max(1, r.height)));
     {
         CairoContext cr(cairo_create(s.get()));
         setSource(cr.get(), backColor_);
@@ -268,15 +248,7 @@ platform::Image PictureBox::renderedImage() const {
             cairo_paint(cr.get());
         }
     }
-    cairo_surface_flush(s.get());
-    const auto* data = cairo_image_surface_get_data(s.get());
-    const int stride = cairo_image_surface_get_stride(s.get());
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[static_cast<std::size_t>(y) * out.width + x] =
-                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride)[x] & 0xFFFFFFu;
-    return out;
+    return imageOf(s.get());
 }
 
 // ---- Form -----------------------------------------------------------------
@@ -293,18 +265,7 @@ void Form::compose(cairo_t* cr) {
     cairo_clip(cr);
     cairo_set_source_rgb(cr, redOf(backColor()) / 255.0, greenOf(backColor()) / 255.0, blueOf(backColor()) / 255.0);
     cairo_paint(cr);
-    if (persistentImage && !persistentImage->empty()) {
-        if (!imageSurface_ || imageSurfaceOf_ != persistentImage.get() ||
-            imageSurfaceVersion_ != persistentImageVersion ||
-            cairo_image_surface_get_data(imageSurface_.get()) !=
-                reinterpret_cast<const unsigned char*>(persistentImage->pixels.data())) {
-            imageSurface_ = viewOf(*persistentImage);
-            imageSurfaceOf_ = persistentImage.get();
-            imageSurfaceVersion_ = persistentImageVersion;
-        }
-        cairo_set_source_surface(cr, imageSurface_.get(), r.x, r.y);
-        cairo_paint(cr);
-    }
+    if (persistentImage && !persistentImage->empty()) paintImage(cr, imageSurface_, *persistentImage, r.x, r.y);
     cairo_restore(cr);
 }
 

@@ -176,16 +176,12 @@ public:
     std::string caption = "Form1";
     // The persistent image's pixels, shared as a picture (the snapshot).
     std::shared_ptr<platform::Image> persistentImage = std::make_shared<platform::Image>();
-    // Bump after writing into the persistent image's pixels.
-    int persistentImageVersion = 0;
     void compose(cairo_t* cr) override;
     // Unload: Cancel left at 0 lets the close go ahead.
     std::function<void(std::int16_t& cancel)> onUnload;
 
 private:
-    CairoSurface imageSurface_;
-    const platform::Image* imageSurfaceOf_ = nullptr;
-    int imageSurfaceVersion_ = -1;
+    CairoSurface imageSurface_;  // a view of persistentImage's pixels
 };
 
 class Label : public Control {

@@ -35,7 +35,6 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
     // desktop can be read the image stays empty and the saver runs on.
     if (auto desktop = env.readDesktop()) {
         *f.Form1.persistentImage = outlineOf(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
-        ++f.Form1.persistentImageVersion;
         // Even areas of the desktop turn black in the outline; the picture
         // lives for the whole run, so its black pages need no memory.
         auto& pixels = f.Form1.persistentImage->pixels;

@@ -1,6 +1,6 @@
 #include "shell/picture_file.h"
 
-#include "runtime/cairo_handles.h"
+#include "runtime/image_surface.h"
 
 #include <stdexcept>
 
@@ -22,15 +22,7 @@ platform::Image readPng(const std::string& path) {
         cairo_set_source_surface(cr.get(), png.get(), 0, 0);
         cairo_paint(cr.get());
     }
-    cairo_surface_flush(rgb.get());
-    platform::Image image{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-    const auto* data = cairo_image_surface_get_data(rgb.get());
-    const int stride = cairo_image_surface_get_stride(rgb.get());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.pixels[static_cast<std::size_t>(y) * w + x] =
-                reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride)[x] & 0xFFFFFFu;
-    return image;
+    return runtime::imageOf(rgb.get());
 }
 
 }  // namespace sszek::shell
