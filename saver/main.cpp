@@ -82,108 +82,131 @@ Stage openStage(const shell::Options& options) {
     return {platform::openDisplay(d), std::make_unique<runtime::RealClock>()};
 }
 
+bool canDrawJapanese(runtime::Runtime& rt) {
+    const runtime::FontSpec face{shell::kFormFace, 12, false};
+    if (rt.text().canDrawJapanese(face)) return true;
+    std::cerr << "sszek: no installed font can draw Japanese; install the Debian package "
+                 "fonts-ipafont-mincho (apt-get install fonts-ipafont-mincho)\n";
+    return false;
+}
+
+// The host ends its hack itself; the pointer and keys are its business.
+void leaveInputToHost(shell::SaverForm& form) {
+    form.Picture1.onMouseMove = nullptr;
+    form.Picture1.onKeyDown = nullptr;
+}
+
+// A recording with a seed repeats frame for frame, aphorisms included.
+void seedAphorisms(shell::SaverForm& form, std::uint16_t seed) {
+    form.AphorismLibrary.onLoad = [seed](runtime::ExternalLibrary& library) {
+        if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(seed);
+    };
+}
+
+void showAboutBox(const shell::Options& options) {
+    if (options.mode == shell::RunMode::Record || !platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
+        // Without a display the box's text goes to standard output.
+        std::cout << shell::kApplicationTitle << "\n" << shell::aboutText() << std::endl;
+}
+
+// Recordings and host windows may run beside a saver; the screen itself
+// takes one saver per user and display.
+void takeScreenLock(const shell::Options& options, shell::LoadEnvironment& env,
+                    std::optional<platform::InstanceLock>& lock) {
+    if (options.mode != shell::RunMode::FullScreen && options.mode != shell::RunMode::Window) return;
+    env.acquireSingleInstance = [&lock] {
+        lock = platform::InstanceLock::tryAcquire(platform::currentDisplayName());
+        return lock.has_value();
+    };
+}
+
+// Whichever recorder the output's name asks for, fed every presented frame.
+struct Recorders {
+    std::unique_ptr<shell::FrameRecorder> frames;
+    std::unique_ptr<shell::VideoRecorder> video;
+};
+
+void startRecording(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders) {
+    if (options.mode != shell::RunMode::Record) return;
+    if (shell::isVideoFileName(options.recordPath)) {
+        recorders.video = std::make_unique<shell::VideoRecorder>(options.recordPath, rt.screenPixels(), options.fps);
+        rt.onFramePresented = [&video = *recorders.video](runtime::Millis now, const platform::FrameBuffer& frame) {
+            video.frame(now, frame);
+        };
+    } else {
+        recorders.frames = std::make_unique<shell::FrameRecorder>(options.recordPath);
+        rt.onFramePresented = [&frames = *recorders.frames](runtime::Millis now, const platform::FrameBuffer& frame) {
+            frames.frame(now, frame);
+        };
+    }
+}
+
+void followHostResize(shell::SaverForm& form, const shell::LoadEnvironment& env) {
+    runtime::Runtime& rt = form.rt;
+    rt.onResized = [&form, &env, &rt] {
+        coverScreen(form);
+        // The outline follows the new size; a host's screenshot is
+        // still there to read again.
+        const platform::PixelSize px = rt.screenPixels();
+        if (auto desktop = env.readDesktop())
+            *form.Form1.persistentImage = shell::outlineOf(*desktop, px.width, px.height);
+        else
+            *form.Form1.persistentImage = platform::Image{};
+    };
+}
+
+// Plays a recording to its end on the virtual clock.
+int recordToEnd(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders) {
+    const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
+    rt.runUntil(end);
+    if (recorders.video) recorders.video->finish(rt.ended() ? rt.clock().now() : end);
+    return rt.ended() ? rt.exitStatus() : 0;
+}
+
 int play(const shell::Options& options, const std::string& programName) {
     std::optional<platform::Image> desktopFile;
     if (options.desktopFile) desktopFile = shell::readPng(*options.desktopFile);
 
     const bool about = options.commandLine == "/c";
     const bool hosted = options.mode == shell::RunMode::Host;
-    const bool video = options.mode == shell::RunMode::Record && shell::isVideoFileName(options.recordPath);
     Stage stage = openStage(options);
-    std::unique_ptr<platform::Platform>& display = stage.display;
-    std::unique_ptr<runtime::Clock>& clock = stage.clock;
+    platform::Platform& display = *stage.display;
 
-    runtime::Runtime rt(*display, *clock);
+    runtime::Runtime rt(display, *stage.clock);
     rt.commandLine = options.commandLine;
     rt.programName = programName;
-
-    if (!about) {
-        const runtime::FontSpec face{shell::kFormFace, 12, false};
-        if (!rt.text().canDrawJapanese(face)) {
-            std::cerr << "sszek: no installed font can draw Japanese; install the Debian package "
-                         "fonts-ipafont-mincho (apt-get install fonts-ipafont-mincho)\n";
-            return 1;
-        }
-    }
+    if (!about && !canDrawJapanese(rt)) return 1;
 
     shell::SaverForm form(rt);
     shell::wireInputHandlers(form);
-    if (hosted) {
-        // The host ends its hack itself; the pointer and keys are its business.
-        form.Picture1.onMouseMove = nullptr;
-        form.Picture1.onKeyDown = nullptr;
-    }
+    if (hosted) leaveInputToHost(form);
     scenes::installSceneEngine(form);
     form.OnlyScene = options.scene;
-    if (options.mode == shell::RunMode::Record && options.seed) {
-        // A recording with a seed repeats frame for frame, aphorisms included.
-        const std::uint16_t seed = *options.seed;
-        form.AphorismLibrary.onLoad = [seed](runtime::ExternalLibrary& library) {
-            if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(seed);
-        };
-    }
+    if (options.mode == shell::RunMode::Record && options.seed) seedAphorisms(form, *options.seed);
 
     std::optional<platform::InstanceLock> lock;
     shell::LoadEnvironment env;
     env.seed = options.seed;
-    env.showAbout = [&] {
-        if (options.mode == shell::RunMode::Record || !platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
-            // Without a display the box's text goes to standard output.
-            std::cout << shell::kApplicationTitle << "\n" << shell::aboutText() << std::endl;
-    };
-    env.readDesktop = [&]() -> std::optional<platform::Image> {
+    env.showAbout = [&options] { showAboutBox(options); };
+    env.readDesktop = [&desktopFile, &display]() -> std::optional<platform::Image> {
         if (desktopFile) return desktopFile;
-        return display->readDesktop();
+        return display.readDesktop();
     };
-    if (options.mode == shell::RunMode::FullScreen || options.mode == shell::RunMode::Window) {
-        // Recordings and host windows may run beside a saver; the screen itself
-        // takes one saver per user and display.
-        env.acquireSingleInstance = [&] {
-            lock = platform::InstanceLock::tryAcquire(platform::currentDisplayName());
-            return lock.has_value();
-        };
-    }
+    takeScreenLock(options, env, lock);
 
-    std::unique_ptr<shell::FrameRecorder> recorder;
-    std::unique_ptr<shell::VideoRecorder> videoRecorder;
+    Recorders recorders;
     try {
         try {
             shell::Form_Load(form, env);
         } catch (const runtime::ProgramEnd& end) {
             return end.status;
         }
-        if (video) {
-            videoRecorder = std::make_unique<shell::VideoRecorder>(options.recordPath, rt.screenPixels(), options.fps);
-            rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
-                videoRecorder->frame(now, frame);
-            };
-        } else if (options.mode == shell::RunMode::Record) {
-            recorder = std::make_unique<shell::FrameRecorder>(options.recordPath);
-            rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
-                recorder->frame(now, frame);
-            };
-        }
-        if (hosted) {
-            rt.onResized = [&] {
-                coverScreen(form);
-                // The outline follows the new size; a host's screenshot is
-                // still there to read again.
-                const platform::PixelSize px = rt.screenPixels();
-                if (auto desktop = env.readDesktop())
-                    *form.Form1.persistentImage = shell::outlineOf(*desktop, px.width, px.height);
-                else
-                    *form.Form1.persistentImage = platform::Image{};
-            };
-        }
-        display->show();
+        startRecording(options, rt, recorders);
+        if (hosted) followHostResize(form, env);
+        display.show();
         rt.damageAll();
         rt.present();
-        if (options.mode == shell::RunMode::Record) {
-            const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
-            rt.runUntil(end);
-            if (videoRecorder) videoRecorder->finish(rt.ended() ? rt.clock().now() : end);
-            return rt.ended() ? rt.exitStatus() : 0;
-        }
+        if (options.mode == shell::RunMode::Record) return recordToEnd(options, rt, recorders);
         return rt.run();
     } catch (const runtime::RuntimeFailure& failure) {
         shell::restorePointer(form);
