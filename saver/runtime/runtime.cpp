@@ -104,12 +104,13 @@ void Runtime::damageAll() {
 
 void Runtime::composeTree(cairo_t* cr, Control* control) {
     if (!control->visible()) return;
-    control->compose(cr);
-    if (control->children().empty()) return;
+    // A control draws nothing outside its own box, nor do its children: only
+    // the box is composed again when it hides, moves or changes size.
     const auto r = control->screenRect();
     cairo_save(cr);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
+    control->compose(cr);
     for (Control* child : inStackingOrder(control->children())) composeTree(cr, child);
     cairo_restore(cr);
 }

@@ -295,6 +295,25 @@ TEST(Shrink, ShrinksFromTheReportedSizeCentredUntilItFitsThenHolds29Ticks) {
     }
 }
 
+TEST(Shrink, NothingIsLeftOutsideTheLabelsBox) {
+    // The large first lines have voicing marks and strokes that reach beyond
+    // the line's box; a label is clipped to its box, so each step leaves only
+    // the surface behind.
+    for (std::uint16_t aphorismSeed : {0, 7, 12, 31}) {
+        FormFixture x({640, 480}, 1, aphorismSeed);
+        x.f.OnlyScene = 5;
+        ASSERT_TRUE(x.rt.runUntil(5000));
+        for (int k = 1; x.f.CurrentScene == 5; ++k) {
+            ASSERT_LT(k, 200);
+            ASSERT_TRUE(x.rt.runUntil(5000 + 300 * k));
+            const auto& label = x.f.Label1;
+            const platform::PixelRect box =
+                label.visible() ? onScreen(label, x.display.screen().size) : platform::PixelRect{};
+            ASSERT_EQ(inkOutside(x.display, box), 0) << "library seed " << aphorismSeed << ", tick " << k;
+        }
+    }
+}
+
 TEST(Shrink, AnEmptyCaptionFitsOnTheFirstTick) {
     Shrinking x;
     x.f.Label1.setCaption({});
