@@ -38,10 +38,12 @@ void Control::setRect(TwipRect r) {
 
 void Control::setVisible(bool v) {
     if (v == visible_) return;
+    const bool uncovers = !v && receivesMouse() && shownOnScreen();
     // Whichever state is on screen, the area it covers needs composing again.
     damage();
     visible_ = v;
     damage();
+    if (uncovers) runtime_.uncovered(screenRect());
 }
 
 bool Control::shownOnScreen() const {

@@ -168,6 +168,7 @@ void Runtime::dispatch(const platform::InputEvent& event) {
     using platform::InputKind;
     switch (event.kind) {
     case InputKind::MouseMove: {
+        pointer_ = event;
         if (!form_) return;
         // Moves go to the control under the pointer; only the surface has a
         // handler, so moves over the figure or the label end nothing.
@@ -203,7 +204,25 @@ void Runtime::dispatch(const platform::InputEvent& event) {
     }
 }
 
+void Runtime::uncovered(platform::PixelRect area) {
+    if (!pointer_) return;
+    const int x = pointer_->x, y = pointer_->y;
+    if (x < area.x || y < area.y || x >= area.x + area.width || y >= area.y + area.height) return;
+    uncoveredMoves_.push_back(*pointer_);
+}
+
+void Runtime::deliverUncovered() {
+    // Like the moves of the platform, delivered between handlers, never
+    // inside the one that hid the control.
+    while (!uncoveredMoves_.empty()) {
+        const platform::InputEvent e = uncoveredMoves_.front();
+        uncoveredMoves_.erase(uncoveredMoves_.begin());
+        dispatch(e);
+    }
+}
+
 void Runtime::drainInput() {
+    deliverUncovered();
     while (auto event = platform_.waitInput(std::chrono::milliseconds(0))) dispatch(*event);
 }
 
@@ -242,6 +261,7 @@ void Runtime::fireDueTimers() {
 void Runtime::yield() {
     drainInput();
     fireDueTimers();
+    deliverUncovered();
     present();
 }
 
@@ -249,6 +269,7 @@ int Runtime::run() {
     try {
         for (;;) {
             fireDueTimers();
+            deliverUncovered();
             present();
             const auto next = nextDue();
             if (clock_.isVirtual()) {
@@ -274,6 +295,7 @@ bool Runtime::runUntil(Millis t) {
         for (;;) {
             drainInput();
             fireDueTimers();
+            deliverUncovered();
             present();
             const auto next = nextDue();
             if (!next || *next > t) {

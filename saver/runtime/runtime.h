@@ -110,11 +110,17 @@ public:
 
     // Input as the platform delivers it.
     void dispatch(const platform::InputEvent& event);
+    // A control that covered `area` (screen pixels) was hidden: if the
+    // pointer rests there, whatever now lies under it gets a move at the
+    // pointer's place, as a window system reports the pointer to the window
+    // that a closing child uncovers.
+    void uncovered(platform::PixelRect area);
 
 private:
     void fireDueTimers();
     std::optional<Millis> nextDue() const;
     void drainInput();
+    void deliverUncovered();
     void composeTree(cairo_t* cr, Control* control);
     Control* hitTest(Control* control, int x, int y);
 
@@ -128,6 +134,9 @@ private:
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
     std::vector<platform::PixelRect> damage_;
+    // Where the platform last reported the pointer, in screen pixels.
+    std::optional<platform::InputEvent> pointer_;
+    std::vector<platform::InputEvent> uncoveredMoves_;
     std::int16_t pointerCount_ = 0;
     bool ended_ = false;
     int exitStatus_ = 0;

@@ -3,6 +3,8 @@
 
 #include "saver_rig.h"
 
+#include <vector>
+
 namespace {
 
 using namespace sszek;
@@ -133,18 +135,60 @@ TEST(Input, MovesOverTheFigureOrTheLabelEndNothing) {
     EXPECT_EQ(r.rt.exitStatus(), 0);
 }
 
-TEST(Input, AHiddenFigureBoxNoLongerShieldsTheSurface) {
+TEST(Input, ACoveringChildThatHidesHandsThePointerBackToTheSurface) {
+    // When the figure box or the label under the pointer is hidden, the
+    // surface gets a move at the pointer's place, with no input from the user:
+    // it ends the saver only if the pointer moved while it was covered.
     using test::move;
+    struct Case {
+        const char* what;
+        platform::InputEvent first;              // recorded by the surface
+        std::vector<platform::InputEvent> over;  // moves over the children, shown after the first
+        bool hideLabel;                          // else the figure
+        bool ends;
+    };
+    const Case cases[] = {
+        {"figure, pointer moved onto it", move(10, 10), {move(120, 120)}, false, true},
+        {"figure, pointer moved within it and back", move(120, 120), {move(130, 130), move(120, 120)}, false, false},
+        {"figure, shown under a pointer that never moved", move(150, 150), {}, false, false},
+        {"label, pointer moved onto it", move(10, 10), {move(305, 305), move(310, 310)}, true, true},
+        {"label, shown under a pointer that never moved", move(310, 310), {}, true, false},
+        {"figure hidden while the pointer is on the label", move(10, 10), {move(310, 310)}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaverRig r;
+        r.start();
+        ASSERT_TRUE(r.send(c.first));
+        r.f.Picture2.setRect({1500, 1500, 1500, 1500});  // pixels 100..199
+        r.f.Label1.setLeft(4500);                         // pixel 300
+        r.f.Label1.setTop(4500);
+        r.f.Picture2.setVisible(true);
+        r.f.Label1.setVisible(true);
+        for (const auto& e : c.over) ASSERT_TRUE(r.send(e));
+        (c.hideLabel ? static_cast<runtime::Control&>(r.f.Label1) : r.f.Picture2).setVisible(false);
+        EXPECT_EQ(r.rt.runFor(1), !c.ends);
+        EXPECT_EQ(r.display.pointerVisible(), c.ends);
+    }
+}
+
+TEST(Input, TheSurfaceHearsOfTheUncoveredPointerOnlyAfterTheHandlerThatHidTheChild) {
+    // Hiding the figure in a scene's step finishes the step first; the move
+    // comes from the loop, as the window system's would.
     SaverRig r;
     r.start();
-    ASSERT_TRUE(r.send(move(10, 10)));
+    ASSERT_TRUE(r.send(test::move(10, 10)));
     r.f.Picture2.setRect({1500, 1500, 1500, 1500});
     r.f.Picture2.setVisible(true);
-    ASSERT_TRUE(r.send(move(120, 120)));
-    r.f.Picture2.setVisible(false);
-    // Reported again at the first place when the box goes away: nothing.
-    ASSERT_TRUE(r.send(move(10, 10)));
-    EXPECT_FALSE(r.send(move(120, 120)));
+    ASSERT_TRUE(r.send(test::move(120, 120)));
+    bool stepFinished = false;
+    r.f.Timer2.onTick = [&] {
+        r.f.Picture2.setVisible(false);
+        stepFinished = true;
+    };
+    EXPECT_FALSE(r.rt.runUntil(20000));
+    EXPECT_TRUE(stepFinished);
+    EXPECT_EQ(r.clock.now(), 5000);
 }
 
 TEST(Input, ButtonsNeverEndItButTheFirstKeyDoes) {
