@@ -30,10 +30,4 @@ inline int redOf(Colour c) { return static_cast<int>(c & 0xFF); }
 inline int greenOf(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
 inline int blueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
 
-// 0x00RRGGBB, as the frame buffer and the desktop image store pixels.
-inline std::uint32_t toPixel(Colour c) {
-    return (static_cast<std::uint32_t>(redOf(c)) << 16) | (static_cast<std::uint32_t>(greenOf(c)) << 8) |
-           static_cast<std::uint32_t>(blueOf(c));
-}
-
 }  // namespace sszek::runtime

@@ -66,8 +66,6 @@ public:
 
     // The current local date and time.
     LocalDateTime now() const { return LocalDateTime::fromTime(clock_.wallTime()); }
-    // The user's locale for the long time format; empty: the environment's.
-    std::string timeLocale;
 
     // The pointer's display count: each call moves it by one and returns it;
     // the pointer shows while it is 0 or more.

@@ -105,13 +105,4 @@ bool TextEngine::canDrawJapanese(const FontSpec& font) {
     return true;
 }
 
-std::string TextEngine::resolvedFamily(const FontSpec& font) {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoFontHandle f(pango_font_map_load_font(map, context_.get(), description(font)));
-    if (!f) return "";
-    FontDescription d(pango_font_describe(f.get()));
-    const char* family = pango_font_description_get_family(d.get());
-    return family ? family : "";
-}
-
 }  // namespace sszek::runtime

@@ -35,10 +35,6 @@ public:
 
     // True when the face the form asks for resolves to a font with Japanese.
     bool canDrawJapanese(const FontSpec& font);
-    // The family the face resolves to, for messages.
-    std::string resolvedFamily(const FontSpec& font);
-
-    double dpi() const { return dpi_; }
 
 private:
     PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);

@@ -5,20 +5,18 @@ namespace sszek::scenes {
 namespace {
 
 runtime::SjisString announcement(SaverForm& f) {
-    return S("時刻は") + runtime::SjisString::fromUtf8(runtime::formatLongTime(f.rt.now(), f.rt.timeLocale)) +
+    return S("時刻は") + runtime::SjisString::fromUtf8(runtime::formatLongTime(f.rt.now())) +
            S("です。");
 }
 
 }  // namespace
 
 void SceneClock(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::Label& label = f.Label1;
     runtime::Shape& frame = f.Shape1;
     if (FirstCall) {
-        f.CurrentScene = 6;
-        f.ClockStep = 0;
-        StopTextCursor(f);
+        call.open(6, f.ClockStep);
         f.Picture1.cls();
         f.Picture1.setBackColor(shell::kBlack);
         f.Picture1.setPicture(f.Form1.persistentImage);
@@ -42,11 +40,8 @@ void SceneClock(SaverForm& f, bool FirstCall) {
         label.setVisible(false);
         frame.setVisible(false);
         f.Picture1.setPicture(nullptr);
-        f.ClockStep = 0;
-        f.CurrentScene = 0;
-        f.Timer2.setInterval(10);
+        call.close(f.ClockStep);
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

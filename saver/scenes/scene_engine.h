@@ -21,6 +21,26 @@ struct SceneEntry {
 std::span<const SceneEntry> sceneTable();
 bool isSceneNumber(int number);
 
+// What every scene call shares: the scene timer is off from the start of the
+// call until it returns, so it can't tick during a yield, and switching it on
+// again restarts its countdown.
+class SceneCall {
+public:
+    explicit SceneCall(SaverForm& f);
+    ~SceneCall();
+    SceneCall(const SceneCall&) = delete;
+    SceneCall& operator=(const SceneCall&) = delete;
+
+    // The first call: the scene runs, its counter at 0, the blinker stopped.
+    void open(std::int16_t number, std::int16_t& step) const;
+    // The last step: counter and CurrentScene back to 0, the next pick 10 ms
+    // after this call.
+    void close(std::int16_t& step) const;
+
+private:
+    SaverForm& f_;
+};
+
 // Connects the two timers to the dispatcher and the blinker.
 void installSceneEngine(SaverForm& f);
 

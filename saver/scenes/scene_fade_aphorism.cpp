@@ -11,12 +11,10 @@ runtime::Colour grey(int level) { return runtime::RGB(level, level, level); }
 }  // namespace
 
 void SceneFadeAphorism(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::Label& label = f.Label1;
     if (FirstCall) {
-        f.CurrentScene = 4;
-        f.FadeStep = 0;
-        StopTextCursor(f);
+        call.open(4, f.FadeStep);
         f.Picture1.cls();
         f.Picture1.setBackColor(shell::kDarkBlue);
         const runtime::SjisString text = FetchAphorism(f);
@@ -48,13 +46,10 @@ void SceneFadeAphorism(SaverForm& f, bool FirstCall) {
             label.setForeColor(grey(FadeLevel));
         } else {
             label.setVisible(false);
-            f.FadeStep = 0;
-            f.CurrentScene = 0;
-            f.Timer2.setInterval(10);
+            call.close(f.FadeStep);
         }
         f.FadeStep = static_cast<std::int16_t>(f.FadeStep + 1);
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

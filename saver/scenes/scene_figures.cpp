@@ -30,12 +30,10 @@ void DrawFigure(SaverForm& f) {
 }
 
 void SceneFigures(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::PictureBox& box = f.Picture2;
     if (FirstCall) {
-        f.CurrentScene = 2;
-        f.FigureStep = 0;
-        StopTextCursor(f);
+        call.open(2, f.FigureStep);
         f.Picture1.cls();
         f.Picture1.setBackColor(shell::kLightGrey);
         f.Timer2.setInterval(1000);
@@ -44,9 +42,7 @@ void SceneFigures(SaverForm& f, bool FirstCall) {
         box.setVisible(false);
         const float r = f.rt.rnd();
         if (f.FigureStep > 20 && static_cast<double>(r) >= 0.9) {
-            f.FigureStep = 0;
-            f.CurrentScene = 0;
-            f.Timer2.setInterval(10);
+            call.close(f.FigureStep);
         }
     } else {
         box.setTop(runtime::Int((f.Picture1.height() - 500) * f.rt.rnd()));
@@ -57,7 +53,6 @@ void SceneFigures(SaverForm& f, bool FirstCall) {
         box.setVisible(true);
         f.FigureStep = static_cast<std::int16_t>(f.FigureStep + 1);
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

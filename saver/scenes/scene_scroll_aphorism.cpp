@@ -6,12 +6,10 @@
 namespace sszek::scenes {
 
 void SceneScrollAphorism(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::Label& label = f.Label1;
     if (FirstCall) {
-        f.CurrentScene = 3;
-        f.ScrollStep = 0;
-        StopTextCursor(f);
+        call.open(3, f.ScrollStep);
         f.Picture1.cls();
         f.Picture1.setBackColor(shell::kDarkBlue);
         const runtime::SjisString text = FetchAphorism(f);
@@ -29,12 +27,9 @@ void SceneScrollAphorism(SaverForm& f, bool FirstCall) {
         label.setVisible(true);
         if (label.left() <= -label.width()) {
             label.setVisible(false);
-            f.ScrollStep = 0;
-            f.CurrentScene = 0;
-            f.Timer2.setInterval(10);
+            call.close(f.ScrollStep);
         }
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

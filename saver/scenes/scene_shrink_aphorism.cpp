@@ -6,12 +6,10 @@
 namespace sszek::scenes {
 
 void SceneShrinkAphorism(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::Label& label = f.Label1;
     if (FirstCall) {
-        f.CurrentScene = 5;
-        f.ShrinkStep = 0;
-        StopTextCursor(f);
+        call.open(5, f.ShrinkStep);
         f.Picture1.cls();
         f.Picture1.setBackColor(shell::kDarkBlue);
         const runtime::SjisString text = FetchAphorism(f);
@@ -37,11 +35,8 @@ void SceneShrinkAphorism(SaverForm& f, bool FirstCall) {
         f.ShrinkStep = static_cast<std::int16_t>(f.ShrinkStep + 1);
     } else {
         label.setVisible(false);
-        f.ShrinkStep = 0;
-        f.CurrentScene = 0;
-        f.Timer2.setInterval(10);
+        call.close(f.ShrinkStep);
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

@@ -35,12 +35,10 @@ std::string lastLoginLine(SaverForm& f) {
 }  // namespace
 
 void SceneTerminal(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::PictureBox& p = f.Picture1;
     if (FirstCall) {
-        f.CurrentScene = 1;
-        f.TerminalStep = 0;
-        StopTextCursor(f);
+        call.open(1, f.TerminalStep);
         p.cls();
         p.setBackColor(shell::kDarkBlue);
         p.setFontSize(12);
@@ -82,13 +80,10 @@ void SceneTerminal(SaverForm& f, bool FirstCall) {
         }
         default:
             printLine(f, "logout");
-            f.Timer2.setInterval(10);
-            f.TerminalStep = 0;
-            f.CurrentScene = 0;
+            call.close(f.TerminalStep);
             break;
         }
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

@@ -26,12 +26,10 @@ constexpr const char* kSigh = "でも、ちょっとは休みたいなぁ…";
 }  // namespace
 
 void SceneWorkPledge(SaverForm& f, bool FirstCall) {
-    f.Timer2.setEnabled(false);
+    const SceneCall call(f);
     runtime::PictureBox& p = f.Picture1;
     if (FirstCall) {
-        f.CurrentScene = 99;
-        f.PledgeStep = 0;
-        StopTextCursor(f);
+        call.open(99, f.PledgeStep);
         p.cls();
         p.setBackColor(shell::kBlack);
         p.setForeColor(shell::kWhite);
@@ -58,11 +56,8 @@ void SceneWorkPledge(SaverForm& f, bool FirstCall) {
         f.PledgeStep = static_cast<std::int16_t>(f.PledgeStep + 1);
     } else {
         // The lines stay until the next scene clears the surface.
-        f.PledgeStep = 0;
-        f.CurrentScene = 0;
-        f.Timer2.setInterval(10);
+        call.close(f.PledgeStep);
     }
-    f.Timer2.setEnabled(true);
 }
 
 }  // namespace sszek::scenes

@@ -11,7 +11,6 @@
 namespace sszek::shell {
 
 inline constexpr const char* kApplicationTitle = "SCRNSAVE:ZEK";
-inline constexpr const char* kModuleName = "SSZEK";
 inline constexpr const char* kFormFace = "ＭＳ 明朝";
 inline constexpr const char* kAphorismLibrary = "zekdll2.so";
 
