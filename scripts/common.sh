@@ -1,63 +1,217 @@
-# Shared by scripts/run and scripts/test: Debian packages and the build.
+# Shared by the scripts: Debian packages, the build, the tests, and telling
+# the user what is going on while they wait.
 # shellcheck shell=bash
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${SSZEK_BUILD_DIR:-$ROOT/build}"
+JOBS="${SSZEK_JOBS:-$(nproc)}"
 
-BUILD_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev
+# What building and running the programs needs.
+RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev libpng-dev
   libx11-dev fonts-ipafont-mincho)
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick x11-utils x11-xserver-utils xscreensaver
-  xscreensaver-data-extra ffmpeg)
+# What the tests and benchmarks need besides: the X server with the fonts of
+# its message boxes, the tools that drive and photograph it, the host.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
+  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg)
 
 say() { echo "sszek: $*" >&2; }
 
+# "12 s" or "3 min 5 s" since the epoch second $1.
+since() {
+  local s=$(($(date +%s) - $1))
+  if [ "$s" -lt 60 ]; then echo "$s s"; else echo "$((s / 60)) min $((s % 60)) s"; fi
+}
+
+# A command for a hint, as the user can run it: as root, through sudo when
+# there is one (a new Debian has none).
+as_root_hint() {
+  if [ "$(id -u)" -eq 0 ]; then echo "$*"
+  elif command -v sudo >/dev/null 2>&1; then echo "sudo $*"
+  else echo "$* (as root, e.g. after su -)"
+  fi
+}
+
+# Runs a command with its output into LOG while a status line is printed
+# every few seconds (when it changed, and at least every half minute), made
+# by the function STATUS from the log so far. The command's exit status.
+# Usage: with_progress LOG STATUS COMMAND...
+with_progress() {
+  local log="$1" status="$2"; shift 2
+  local start; start=$(date +%s)
+  (
+    last="" shown=$(date +%s)
+    # Ends with the script too, even when it is interrupted.
+    while sleep 5 && kill -0 $$ 2>/dev/null; do
+      line="$("$status" "$log" 2>/dev/null || true)"
+      t=$(date +%s)
+      if [ -n "$line" ] && { [ "$line" != "$last" ] || [ $((t - shown)) -ge 30 ]; }; then
+        say "  $line ($(since "$start"))"
+        last="$line" shown=$t
+      fi
+    done
+  ) &
+  local monitor=$!
+  local rc=0
+  "$@" >"$log" 2>&1 || rc=$?
+  kill "$monitor" 2>/dev/null || true
+  wait "$monitor" 2>/dev/null || true
+  return "$rc"
+}
+
+# The tail of a log after a failure, and where the rest is.
+show_tail() {
+  local log="$1" lines="${2:-40}"
+  echo "---- last $lines lines of $log ----" >&2
+  tail -n "$lines" "$log" >&2
+  echo "----" >&2
+}
+
+apt_status() {
+  awk '/newly installed/ { total = $3 }
+       /^Get:/ { got++ } /^Unpacking / { unpacked++ } /^Setting up / { set++ }
+       END {
+         if (!total) { print "reading the package lists"; exit }
+         if (set) printf "setting up %d of %d packages\n", set, total
+         else if (unpacked) printf "unpacking %d of %d packages\n", unpacked, total
+         else printf "downloading %d of %d packages\n", got, total
+       }' "$1"
+}
+
 # Installs whatever of the given Debian packages is missing; quick when none is.
 ensure_packages() {
-  local missing=()
-  local p
+  local missing=() p
   for p in "$@"; do
     if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
       missing+=("$p")
     fi
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-      SUDO=sudo
+      sudo=(sudo)
     else
       say "missing Debian packages: ${missing[*]}"
-      say "install them as root, then run this again: sudo apt-get install ${missing[*]}"
+      say "install them, then run this again: $(as_root_hint apt-get install "${missing[*]}")"
       exit 1
     fi
   fi
-  say "installing ${missing[*]}"
-  ${SUDO:-} env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  ${SUDO:-} env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  local log; log="$(mktemp "${TMPDIR:-/tmp}/sszek-apt.XXXXXX")"
+  local start; start=$(date +%s)
+  say "installing ${#missing[@]} Debian packages and what they need (a minute or two on a new machine): ${missing[*]}"
+  if ! with_progress "$log" apt_status "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+      sh -c 'apt-get update -q && apt-get install -y -q --no-install-recommends "$@"' apt "${missing[@]}"; then
+    show_tail "$log"
+    say "apt-get could not install the packages; the lines above say why (the network or /etc/apt/sources.list?)."
+    say "fix that, or install them yourself: $(as_root_hint apt-get install "${missing[*]}"), then run this again"
+    exit 1
+  fi
+  rm -f "$log"
+  say "installed the packages in $(since "$start")"
 }
 
-# Configures once and builds incrementally; quick when nothing changed.
-# Usage: build_tree DIR [CMAKE_OPTION...] [-- TARGET...]
+# The Debian package that provides what a failed configure log misses.
+missing_package() {
+  local log="$1" module
+  if grep -q 'No CMAKE_CXX_COMPILER could be found\|No CMAKE_C_COMPILER could be found' "$log"; then echo build-essential; return; fi
+  if grep -q 'Could NOT find PkgConfig' "$log"; then echo pkg-config; return; fi
+  if grep -q 'GoogleTest\|Could NOT find GTest' "$log"; then echo libgtest-dev; return; fi
+  if grep -q 'Google Benchmark\|provided by "benchmark"' "$log"; then echo libbenchmark-dev; return; fi
+  if grep -q 'provided by "SDL2"\|Could NOT find SDL2' "$log"; then echo libsdl2-dev; return; fi
+  if grep -q 'Could NOT find X11' "$log"; then echo libx11-dev; return; fi
+  module="$(sed -n "s/.*No package '\([^']*\)' found.*/\1/p; s/.*Package '\([^']*\)'.* not found.*/\1/p" "$log" | head -n 1)"
+  case "$module" in
+    pangocairo | pangoft2 | pango) echo libpango1.0-dev ;;
+    cairo) echo libcairo2-dev ;;
+    fontconfig) echo libfontconfig-dev ;;
+    libpng*) echo libpng-dev ;;
+    sdl2) echo libsdl2-dev ;;
+    x11) echo libx11-dev ;;
+  esac
+}
+
+build_status() {
+  local percent
+  percent="$(grep -o '^\[ *[0-9]*%\]' "$1" | tail -n 1 | tr -dc '0-9')"
+  [ -n "$percent" ] && echo "$percent% built"
+}
+
+# Configures (again only when the options changed) and builds incrementally;
+# quick when nothing changed.
+# Usage: build_tree DIR WHAT ESTIMATE [CMAKE_OPTION...] [-- TARGET...]
+# WHAT names the build in messages ("the programs"), ESTIMATE is how long it
+# takes from nothing ("about a minute").
 build_tree() {
-  local dir="$1"; shift
+  local dir="$1" what="$2" estimate="$3"; shift 3
   local options=() targets=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
   targets=("$@")
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
+  local stamp="$dir/sszek-options.txt" wanted="${options[*]}"
+  if [ ! -f "$dir/CMakeCache.txt" ] || { [ ${#options[@]} -gt 0 ] && [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; }; then
     mkdir -p "$dir"
     if ! cmake -S "$ROOT" -B "$dir" "${options[@]}" >"$dir/configure.log" 2>&1; then
-      cat "$dir/configure.log" >&2
-      rm -f "$dir/CMakeCache.txt"
-      say "configuring the build failed; the messages above say why"
+      show_tail "$dir/configure.log" 25
+      rm -f "$dir/CMakeCache.txt" "$stamp"
+      local package; package="$(missing_package "$dir/configure.log")"
+      if [ -n "$package" ]; then
+        say "configuring failed because a package is missing; install it with: $(as_root_hint apt-get install "$package")"
+      else
+        say "configuring failed; the lines above say why (the whole log: $dir/configure.log)"
+      fi
       exit 1
     fi
+    [ ${#options[@]} -gt 0 ] && echo "$wanted" >"$stamp"
   fi
-  local log="$dir/build.log"
-  local target_args=()
+  local log="$dir/build.log" target_args=()
   [ ${#targets[@]} -gt 0 ] && target_args=(--target "${targets[@]}")
-  if ! cmake --build "$dir" -j"$(nproc)" "${target_args[@]}" >"$log" 2>&1; then
-    cat "$log" >&2
-    say "the build failed; the messages above say why"
+  local start; start=$(date +%s)
+  [ -f "$log" ] && estimate="only what changed"
+  say "building $what in ${dir#"$ROOT"/}/ with $JOBS jobs ($estimate)"
+  if ! with_progress "$log" build_status cmake --build "$dir" -j"$JOBS" "${target_args[@]}"; then
+    grep -m 1 -B 2 -A 12 '^[^ ]*:[0-9]*:[0-9]*: error:' "$log" >&2 || true
+    show_tail "$log" 20
+    say "building $what failed; the first error is above (the whole log: $log)"
     exit 1
   fi
+  say "built $what in $(since "$start")"
+}
+
+ctest_status() {
+  awk '/^ *[0-9]+\/[0-9]+ Test +#/ {
+         split($1, count, "/"); done = count[1]; total = count[2]
+         name = $4
+         delete running[name]
+         if ($0 ~ /\*\*\*|Not Run/) failed++
+       }
+       /^ +Start +[0-9]+: / { running[$3] = 1 }
+       END {
+         if (!total) exit
+         line = done " of " total " tests done"
+         if (failed) line = line ", " failed " failed"
+         n = 0; for (r in running) { if (!n) first = r; n++ }
+         if (n == 1) line = line "; running " first
+         print line
+       }' "$1"
+}
+
+# Runs ctest in DIR with a progress line instead of a line per test; on a
+# failure shows the output of each failed test and how to run it alone.
+# Usage: run_ctest DIR WHAT ESTIMATE [CTEST_OPTION...]
+run_ctest() {
+  local dir="$1" what="$2" estimate="$3"; shift 3
+  local log="$dir/ctest.log" start; start=$(date +%s)
+  say "running $what ($estimate)"
+  if with_progress "$log" ctest_status ctest --test-dir "$dir" --output-on-failure -j"$JOBS" "$@"; then
+    say "$(grep -m 1 'tests passed' "$log" || echo "$what passed") in $(since "$start")"
+    return 0
+  fi
+  # Each failed test's own output: from its result line to the next result.
+  awk '/^ *[0-9]+\/[0-9]+ Test +#/ { show = ($0 ~ /\*\*\*|Not Run/) }
+       /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { if (show) print "----"; show = 0 }
+       show' "$log" | tail -n 150 >&2
+  sed -n '/tests passed/,$p' "$log" >&2
+  say "$what failed (the whole log: $log)"
+  say "run one again with its output: ctest --test-dir ${dir#"$ROOT"/} --output-on-failure -R 'NAME'"
+  return 1
 }

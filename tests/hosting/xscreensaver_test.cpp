@@ -14,12 +14,14 @@ using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
 
-// xscreensaver starts no hack as root: run it and its client as nobody.
-std::vector<std::string> asUnprivileged(const std::filesystem::path& home, std::vector<std::string> command) {
+// xscreensaver starts no hack as root: run it and its client as nobody, with
+// the programs from `bin` first on the PATH.
+std::vector<std::string> asUnprivileged(const std::filesystem::path& home, const std::filesystem::path& bin,
+                                        std::vector<std::string> command) {
     std::vector<std::string> argv;
     if (::geteuid() == 0) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     argv.insert(argv.end(), {"env", "-i", "HOME=" + home.string(), std::string("DISPLAY=") + std::getenv("DISPLAY"),
-                             std::string("PATH=") + SSZEK_BIN_DIR + ":/usr/bin:/bin"});
+                             "PATH=" + bin.string() + ":/usr/bin:/bin"});
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
@@ -74,6 +76,22 @@ TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
     Xvfb server("640x480x24");
     if (!server.running()) GTEST_SKIP() << server.problem();
 
+    // nobody may not be able to enter the build tree (a checkout in /root),
+    // so the daemon runs an installed copy from a prefix anyone can read.
+    TempDir prefix;
+    const auto installLog = prefix.path() / "install.log";
+    ASSERT_EQ(runWithError({SSZEK_CMAKE_COMMAND, "--install", SSZEK_BINARY_DIR, "--prefix", (prefix.path() / "usr").string()},
+                           installLog),
+              0)
+        << readFile(installLog);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.path()))
+        std::filesystem::permissions(entry.path(),
+                                     entry.is_directory() ? std::filesystem::perms::others_read | std::filesystem::perms::others_exec
+                                                          : std::filesystem::perms::others_read,
+                                     std::filesystem::perm_options::add);
+    std::filesystem::permissions(prefix.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const auto bin = prefix.path() / "usr/bin";
     TempDir home;
     ASSERT_FALSE(home.path().empty());
     std::ofstream(home.path() / ".xscreensaver") << "timeout: 1:00:00\n"
@@ -85,18 +103,19 @@ TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
                                                     "dpmsEnabled: False\n"
                                                     "mode: one\n"
                                                     "selected: 0\n"
-                                                    "programs: sszek --root \\n\n";
+                                                    "programs: " << (bin / "sszek").string() << " --root \\n\n";
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(home.path().c_str(), kNobody, kNobody), 0);
         ASSERT_EQ(::chown((home.path() / ".xscreensaver").c_str(), kNobody, kNobody), 0);
-        // The build tree must be reachable for nobody.
-        ASSERT_EQ(::access(sszekPath().c_str(), X_OK), 0);
     }
+    // The daemon's user must be able to run the programs and load the library.
+    ASSERT_EQ(run(asUnprivileged(home.path(), bin, {"zek", "-n", "1"})), 0)
+        << "the daemon's user cannot run the programs installed under " << prefix.path();
 
-    Process daemon(asUnprivileged(home.path(), {"xscreensaver", "-no-splash"}));
+    Process daemon(asUnprivileged(home.path(), bin, {"xscreensaver", "-no-splash"}));
     ASSERT_TRUE(daemon.started());
     const auto command = [&](const char* what) {
-        return run(asUnprivileged(home.path(), {"xscreensaver-command", what}));
+        return run(asUnprivileged(home.path(), bin, {"xscreensaver-command", what}));
     };
     // The daemon answers once it has set itself up on the display.
     ASSERT_TRUE(eventually([&] { return command("-version") == 0; }, 20s)) << "xscreensaver did not start";
