@@ -3,11 +3,13 @@
 // form: its load handler, the event loop, and the scene engine.
 #include "platform/display.h"
 #include "platform/instance_lock.h"
+#include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
 #include "shell/form.h"
 #include "shell/form_load.h"
 #include "shell/desktop_outline.h"
+#include "shell/frame_folder.h"
 #include "shell/host_window.h"
 #include "shell/options.h"
 #include "shell/picture_file.h"
@@ -16,8 +18,11 @@
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -96,17 +101,30 @@ void leaveInputToHost(shell::SaverForm& form) {
     form.Picture1.onKeyDown = nullptr;
 }
 
-// A recording with a seed repeats frame for frame, aphorisms included.
+// With a seed the show repeats, aphorisms included: live, and a recording
+// frame for frame.
 void seedAphorisms(shell::SaverForm& form, std::uint16_t seed) {
     form.AphorismLibrary.onLoad = [seed](runtime::ExternalLibrary& library) {
         if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(seed);
     };
 }
 
+// Throws std::runtime_error with a complete message when `text` cannot be
+// written: output that was asked for and is lost is a failure.
+void writeToStdout(const std::string& text, const char* what) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+    const int error = errno;
+    throw std::runtime_error(std::string("sszek: cannot write ") + what + " to standard output" +
+                             (error ? std::string(": ") + std::strerror(error) : std::string()) +
+                             "; send it to a file or a terminal that takes it");
+}
+
 void showAboutBox(const shell::Options& options) {
     if (options.mode == shell::RunMode::Record || !platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
         // Without a display the box's text goes to standard output.
-        std::cout << shell::kApplicationTitle << "\n" << shell::aboutText() << std::endl;
+        writeToStdout(std::string(shell::kApplicationTitle) + "\n" + shell::aboutText() + "\n", "the About text");
 }
 
 // Recordings and host windows may run beside a saver; the screen itself
@@ -129,11 +147,14 @@ struct Recorders {
 void startRecording(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders) {
     if (options.mode != shell::RunMode::Record) return;
     if (shell::isVideoFileName(options.recordPath)) {
-        recorders.video = std::make_unique<shell::VideoRecorder>(options.recordPath, rt.screenPixels(), options.fps);
+        recorders.video = std::make_unique<shell::VideoRecorder>(options.recordPath, rt.screenPixels(), options.rate);
         rt.onFramePresented = [&video = *recorders.video](runtime::Millis now, const platform::FrameBuffer& frame) {
             video.frame(now, frame);
         };
     } else {
+        // Frames of an earlier recording would mix with these ones.
+        const std::string summary = shell::removeEarlierFrames(options.recordPath).summary(options.recordPath);
+        if (!summary.empty()) std::cerr << summary << "\n";
         recorders.frames = std::make_unique<shell::FrameRecorder>(options.recordPath);
         rt.onFramePresented = [&frames = *recorders.frames](runtime::Millis now, const platform::FrameBuffer& frame) {
             frames.frame(now, frame);
@@ -163,6 +184,14 @@ int recordToEnd(const shell::Options& options, runtime::Runtime& rt, Recorders& 
     return rt.ended() ? rt.exitStatus() : 0;
 }
 
+// Every part of the program that talks to the window system (SDL, Xlib)
+// finds its display through $DISPLAY.
+void chooseDisplay(const std::string& name) {
+    if (::setenv("DISPLAY", name.c_str(), 1) != 0)
+        throw std::runtime_error("sszek: cannot choose the display " + name + ": " + std::strerror(errno) +
+                                 "; set DISPLAY instead of passing --display");
+}
+
 int play(const shell::Options& options, const std::string& programName) {
     std::optional<platform::Image> desktopFile;
     if (options.desktopFile) desktopFile = shell::readPng(*options.desktopFile);
@@ -182,7 +211,7 @@ int play(const shell::Options& options, const std::string& programName) {
     if (hosted) leaveInputToHost(form);
     scenes::installSceneEngine(form);
     form.OnlyScene = options.scene;
-    if (options.mode == shell::RunMode::Record && options.seed) seedAphorisms(form, *options.seed);
+    if (options.seed) seedAphorisms(form, *options.seed);
 
     std::optional<platform::InstanceLock> lock;
     shell::LoadEnvironment env;
@@ -202,6 +231,8 @@ int play(const shell::Options& options, const std::string& programName) {
             return end.status;
         }
         startRecording(options, rt, recorders);
+        std::optional<runtime::FrameRateOverlay> frameRate;
+        if (options.showFrameRate) frameRate.emplace(rt);
         if (hosted) followHostResize(form, env);
         display.show();
         rt.damageAll();
@@ -235,15 +266,16 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << "\n";
         return 2;
     }
-    if (options.help) {
-        std::cout << shell::usageText();
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "sszek " SSZEK_VERSION "\n";
-        return 0;
-    }
     try {
+        if (options.help) {
+            writeToStdout(shell::usageText(), "the help text");
+            return 0;
+        }
+        if (options.version) {
+            writeToStdout("sszek " SSZEK_VERSION "\n", "the version");
+            return 0;
+        }
+        if (options.display) chooseDisplay(*options.display);
         return play(options, programName);
     } catch (const std::exception& e) {
         // Complete messages from the platform, the picture file or the recorder.

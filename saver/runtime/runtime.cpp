@@ -117,6 +117,11 @@ void Runtime::composeTree(cairo_t* cr, Control* control) {
 
 void Runtime::present() {
     if (damage_.empty() || !form_) return;
+    // Whatever is composed under the overlay has covered it: draw it again whole.
+    const platform::PixelRect overlayBounds = overlay_ ? overlay_->bounds() : platform::PixelRect{};
+    bool overlayDamaged = false;
+    for (const auto& d : damage_) overlayDamaged = overlayDamaged || (!overlayBounds.empty() && intersects(d, overlayBounds));
+    if (overlayDamaged) damage_.push_back(clipTo(overlayBounds, screen_.size));
     // Merging overlaps can create new overlaps; settle them before composing.
     for (bool merged = true; merged;) {
         merged = false;
@@ -146,11 +151,13 @@ void Runtime::present() {
             composeTree(cr.get(), form_);
             cairo_restore(cr.get());
         }
+        if (overlayDamaged) overlay_->draw(cr.get());
     }
     cairo_surface_flush(target.get());
     std::vector<platform::PixelRect> rects;
     rects.swap(damage_);
     platform_.present(rects);
+    if (overlay_) overlay_->framePresented();
     if (onFramePresented) onFramePresented(clock_.now(), frame);
 }
 

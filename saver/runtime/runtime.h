@@ -31,6 +31,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Drawn over every composed frame, above all controls and into no
+// control's image, so no picture the show keeps ever holds it.
+class FrameOverlay {
+public:
+    virtual ~FrameOverlay() = default;
+    // Where it draws now; empty while it has nothing to show.
+    virtual platform::PixelRect bounds() const = 0;
+    virtual void draw(cairo_t* cr) = 0;
+    // After each frame is shown.
+    virtual void framePresented() = 0;
+};
+
 class Runtime {
 public:
     Runtime(platform::Platform& platform, Clock& clock);
@@ -99,6 +111,9 @@ public:
     // Forces the whole screen to be composed again.
     void damageAll();
 
+    // At most one overlay; null removes it. It must outlive its use here.
+    void setOverlay(FrameOverlay* overlay) { overlay_ = overlay; }
+
     // Bookkeeping for controls and timers.
     void addDamage(platform::PixelRect rect);
     void attach(Control* control);
@@ -129,6 +144,7 @@ private:
     RandomGenerator random_;
     Form* form_ = nullptr;
     PictureBox* focus_ = nullptr;
+    FrameOverlay* overlay_ = nullptr;
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
     std::vector<platform::PixelRect> damage_;

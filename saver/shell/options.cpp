@@ -2,9 +2,13 @@
 
 #include "runtime/dates.h"
 
-#include <cerrno>
+#include <getopt.h>
+
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace sszek::shell {
 namespace {
@@ -13,54 +17,208 @@ namespace {
     throw UsageError("sszek: " + what + "; see 'sszek --help'");
 }
 
-long long parseInteger(const std::string& option, const std::string& text, long long low, long long high) {
-    if (text.empty()) usage(option + " needs a number");
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || value < low || value > high)
-        usage(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-              ", not '" + text + "'");
+enum OptionId : int {
+    kHelp = 256,
+    kVersion,
+    kWindow,
+    kWindowId,
+    kRoot,
+    kRecord,
+    kDuration,
+    kSize,
+    kRate,
+    kSeed,
+    kStartTime,
+    kDesktop,
+    kScene,
+    kDisplay,
+    kFps,
+    kNoFps,
+};
+
+// --window's size is optional, so it is read here rather than by getopt:
+// after "=", or as the next argument when that starts like a size.
+const ::option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"window", optional_argument, nullptr, kWindow},
+    {"window-id", required_argument, nullptr, kWindowId},
+    {"root", no_argument, nullptr, kRoot},
+    {"record", required_argument, nullptr, kRecord},
+    {"duration", required_argument, nullptr, kDuration},
+    {"size", required_argument, nullptr, kSize},
+    {"rate", required_argument, nullptr, kRate},
+    {"seed", required_argument, nullptr, kSeed},
+    {"start-time", required_argument, nullptr, kStartTime},
+    {"desktop", required_argument, nullptr, kDesktop},
+    {"scene", required_argument, nullptr, kScene},
+    {"display", required_argument, nullptr, kDisplay},
+    {"fps", no_argument, nullptr, kFps},
+    {"no-fps", no_argument, nullptr, kNoFps},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+// Digits only: no sign, no blanks, nothing after.
+std::optional<unsigned long long> wholeNumber(const std::string& text, int base = 10) {
+    if (text.empty()) return std::nullopt;
+    unsigned long long value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (*first == '+' || *first == '-') return std::nullopt;
+    const auto [end, ec] = std::from_chars(first, last, value, base);
+    if (ec != std::errc() || end != last) return std::nullopt;
     return value;
+}
+
+long long parseInteger(const std::string& option, const std::string& text, long long low, long long high) {
+    const auto value = allDigits(text) ? wholeNumber(text) : std::nullopt;
+    if (!value || *value < static_cast<unsigned long long>(low) || *value > static_cast<unsigned long long>(high))
+        usage(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+              ", not " + quoted(text));
+    return static_cast<long long>(*value);
 }
 
 platform::PixelSize parseSize(const std::string& option, const std::string& text) {
     const auto x = text.find('x');
-    if (x == std::string::npos) usage(option + " takes WIDTHxHEIGHT, e.g. 640x480, not '" + text + "'");
+    if (x == std::string::npos || !allDigits(text.substr(0, x)) || !allDigits(text.substr(x + 1)))
+        usage(option + " takes WIDTHxHEIGHT, e.g. 640x480, not " + quoted(text));
     const int w = static_cast<int>(parseInteger(option + " width", text.substr(0, x), 16, 16384));
     const int h = static_cast<int>(parseInteger(option + " height", text.substr(x + 1), 16, 16384));
     return {w, h};
 }
 
-std::uint64_t parseWindowId(const std::string& option, const std::string& text) {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(text.c_str(), &end, 0);  // decimal or 0x hex
-    if (text.empty() || *end != '\0' || errno == ERANGE || id == 0)
-        usage(option + " takes an X window id, decimal or 0x hex, not '" + text + "'");
-    return id;
+// X window ids are 32-bit; anything wider names some other window once cut.
+std::uint32_t parseWindowId(const std::string& option, const std::string& text) {
+    std::optional<unsigned long long> id;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        id = wholeNumber(text.substr(2), 16);
+    else if (allDigits(text))
+        id = wholeNumber(text);
+    if (!id || *id == 0 || *id > 0xFFFFFFFFull)
+        usage(option + " takes an X window id, decimal or 0x hex, not " + quoted(text));
+    return static_cast<std::uint32_t>(*id);
 }
+
+double parseSeconds(const std::string& option, const std::string& text) {
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
+    double seconds = 0;
+    if ((allDigits(whole) || (dot != std::string::npos && whole.empty())) && allDigits(fraction))
+        seconds = std::strtod(text.c_str(), nullptr);  // LC_NUMERIC is "C"
+    if (!(seconds > 0 && seconds <= 7 * 24 * 3600))
+        usage(option + " takes a number of seconds above 0 and up to a week, not " + quoted(text));
+    return seconds;
+}
+
+std::time_t parseStartTime(const std::string& option, const std::string& text) {
+    static constexpr char kPattern[] = "0000-00-00T00:00:00";
+    bool shaped = text.size() == sizeof kPattern - 1;
+    for (std::size_t i = 0; shaped && i < text.size(); ++i)
+        shaped = kPattern[i] == '0' ? isDigit(text[i]) : text[i] == kPattern[i];
+    std::time_t t = 0;
+    if (!shaped || !runtime::parseLocalDateTime(text, t))
+        usage(option + " takes a local time as YYYY-MM-DDTHH:MM:SS, not " + quoted(text));
+    return t;
+}
+
+bool hasControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+// The options whose names begin with what was typed, for a typed prefix
+// that fits more than one.
+std::vector<std::string> optionsStartingWith(const std::string& typed) {
+    std::string name = typed.substr(typed.find_first_not_of('-'));
+    name = name.substr(0, name.find('='));
+    std::vector<std::string> found;
+    for (const ::option* o = kLongOptions; o->name; ++o)
+        if (std::strncmp(o->name, name.c_str(), name.size()) == 0) found.push_back(std::string("--") + o->name);
+    return found;
+}
+
+// The option's full name with two dashes, however it was typed.
+std::string nameOf(int optionId) {
+    for (const ::option* o = kLongOptions; o->name; ++o)
+        if (o->val == optionId) return std::string("--") + o->name;
+    return {};
+}
+
+[[noreturn]] void badOption(const std::string& arg, int optionId) {
+    const std::string shown = quoted(arg);
+    if (const std::string name = nameOf(optionId); !name.empty()) usage(name + " takes no value, not " + shown);
+    const auto candidates = optionsStartingWith(arg);
+    if (arg.find_first_not_of('-') != std::string::npos && candidates.size() > 1) {
+        std::string list;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+        usage(shown + " could be " + list);
+    }
+    usage("unknown option " + shown);
+}
+
+// getopt keeps its place in globals.
+std::mutex getoptMutex;
 
 }  // namespace
 
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "'";
+}
+
 std::string usageText() {
-    return "usage: sszek [/c] [--window[=WxH]] [--scene N] [--seed N] [--desktop FILE.png]\n"
+    return "usage: sszek [/c] [--window [WxH]] [--scene N] [--seed N] [--desktop FILE.png] [--fps]\n"
            "       sszek --record DIR|FILE.mp4|FILE.webm|FILE.gif [--duration SECONDS] [--size WxH]\n"
-           "             [--fps N] [--seed N] [--start-time YYYY-MM-DDTHH:MM:SS] [--desktop FILE.png] [--scene N]\n"
+           "             [--rate N] [--seed N] [--start-time YYYY-MM-DDTHH:MM:SS] [--desktop FILE.png]\n"
+           "             [--scene N] [--fps]\n"
            "       sszek --root | --window-id ID   (as an xscreensaver hack; also $XSCREENSAVER_WINDOW)\n"
            "\n"
            "A Japanese screen saver. Without options it covers every screen until the mouse\n"
-           "moves or a key is pressed. /c shows the About box.\n"
+           "moves over its bare surface or a key is pressed. /c shows the About box.\n"
+           "Options take one dash or two; a value follows as the next argument or after '='.\n"
            "\n"
-           "  --window[=WxH]   play in an ordinary window (default 640x480)\n"
+           "  --window [WxH]   play in an ordinary window (default 640x480)\n"
+           "  --root           draw on the root window, or into $XSCREENSAVER_WINDOW\n"
+           "  --window-id ID   draw into the X window ID (decimal or 0x hex)\n"
+           "  --display DPY    the X display to use instead of $DISPLAY\n"
            "  --scene N        play only scene N again and again (1-6, or 99)\n"
            "  --seed N         fixed random numbers (0-65535), for a show that repeats\n"
            "  --desktop FILE   take the desktop picture from a PNG file\n"
+           "  --fps, --no-fps  show the frame rate and CPU load in a corner (or not)\n"
            "  --record OUT     no display: play on a virtual clock into PNG frames in the\n"
            "                   folder OUT, or into a video through ffmpeg\n"
            "  --duration S     length of a recording in seconds (default 60)\n"
            "  --size WxH       size of a recording (default 640x480)\n"
-           "  --fps N          frames per second of a video recording (default 20)\n"
+           "  --rate N         frames per second of a video recording (default 20)\n"
            "  --start-time T   local time at which a recording starts\n"
            "  --help, --version\n";
 }
@@ -72,82 +230,104 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
         if (i) o.commandLine += ' ';
         o.commandLine += args[i];
     }
+
+    // getopt may reorder what it is given; it gets copies.
+    std::vector<std::string> storage;
+    storage.reserve(args.size() + 1);
+    storage.emplace_back("sszek");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+
     bool record = false, window = false, host = false;
-    bool recordOnly = false;
     std::string recordOnlyOption;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string name = a, value;
-        bool hasValue = false;
-        if (a.rfind("--", 0) == 0) {
-            const auto eq = a.find('=');
-            if (eq != std::string::npos) {
-                name = a.substr(0, eq);
-                value = a.substr(eq + 1);
-                hasValue = true;
-            }
-        }
-        auto next = [&]() -> std::string {
-            if (hasValue) return value;
-            if (i + 1 >= args.size()) usage(name + " needs a value");
-            return args[++i];
-        };
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-        } else if (name == "--version") {
-            o.version = true;
-        } else if (name == "--window") {
+    const std::lock_guard<std::mutex> hold(getoptMutex);
+    // 0 starts getopt afresh; no messages of its own.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        // "-" hands over the other arguments in place, whatever
+        // POSIXLY_CORRECT says; ":" tells a missing value from an unknown option.
+        const int id = ::getopt_long_only(argc, argv.data(), "-:", kLongOptions, nullptr);
+        if (id == -1) break;
+        const std::string arg = argv[optind - 1] ? argv[optind - 1] : "";
+        if (id == 1) continue;  // not an option ("/s", "/p 1234", ...): runs the saver
+        if (id == '?') badOption(arg, optopt);
+        if (id == ':') usage(nameOf(optopt) + " needs a value");
+        const std::string name = nameOf(id);
+
+        std::string value = optarg ? optarg : "";
+        // A negative number is left to the option's own check.
+        if (optarg && optarg == argv[optind - 1] && value.size() > 1 && value[0] == '-' && !isDigit(value[1]))
+            // The next option, not a value: "--record --duration 2".
+            usage(name + " needs a value before the next option " + quoted(value));
+        if (hasControlCharacter(value)) usage(name + " takes no control characters, not " + quoted(value));
+
+        switch (id) {
+        case kHelp: o.help = true; break;
+        case kVersion: o.version = true; break;
+        case kWindow:
             window = true;
-            if (hasValue) o.windowSize = parseSize("--window", value);
-        } else if (name == "--record") {
+            if (!optarg && optind < argc && isDigit(argv[optind][0])) value = argv[optind++];
+            else if (!optarg) break;
+            if (hasControlCharacter(value)) usage(name + " takes no control characters, not " + quoted(value));
+            o.windowSize = parseSize(name, value);
+            break;
+        case kWindowId:
+            host = true;
+            o.hostWindow = parseWindowId(name, value);
+            break;
+        case kRoot: host = true; break;
+        case kRecord:
             record = true;
-            o.recordPath = next();
-            if (o.recordPath.empty()) usage("--record needs a folder or a video file name");
-        } else if (name == "--duration") {
-            const std::string v = next();
-            char* end = nullptr;
-            errno = 0;
-            o.durationSeconds = std::strtod(v.c_str(), &end);
-            if (v.empty() || *end || errno || !std::isfinite(o.durationSeconds) || o.durationSeconds <= 0 ||
-                o.durationSeconds > 7 * 24 * 3600)
-                usage("--duration takes a number of seconds above 0, not '" + v + "'");
-            recordOnly = true;
+            if (value.empty()) usage(name + " needs a folder or a video file name");
+            o.recordPath = value;
+            break;
+        case kDuration:
+            o.durationSeconds = parseSeconds(name, value);
             recordOnlyOption = name;
-        } else if (name == "--size") {
-            o.recordSize = parseSize("--size", next());
-            recordOnly = true;
+            break;
+        case kSize:
+            o.recordSize = parseSize(name, value);
             recordOnlyOption = name;
-        } else if (name == "--fps") {
-            o.fps = static_cast<int>(parseInteger("--fps", next(), 1, 120));
-            recordOnly = true;
+            break;
+        case kRate:
+            o.rate = static_cast<int>(parseInteger(name, value, 1, 120));
             recordOnlyOption = name;
-        } else if (name == "--seed") {
-            o.seed = static_cast<std::uint16_t>(parseInteger("--seed", next(), 0, 65535));
-        } else if (name == "--start-time") {
-            const std::string v = next();
-            std::time_t t;
-            if (!runtime::parseLocalDateTime(v, t))
-                usage("--start-time takes a local time as YYYY-MM-DDTHH:MM:SS, not '" + v + "'");
-            o.startTime = t;
-            recordOnly = true;
+            break;
+        case kSeed: o.seed = static_cast<std::uint16_t>(parseInteger(name, value, 0, 65535)); break;
+        case kStartTime:
+            o.startTime = parseStartTime(name, value);
             recordOnlyOption = name;
-        } else if (name == "--desktop") {
-            o.desktopFile = next();
-        } else if (name == "--scene") {
-            const std::string v = next();
-            const long long n = parseInteger("--scene", v, 0, 32767);
-            if (!sceneExists(static_cast<int>(n))) usage("--scene takes a scene number (1 to 6, or 99), not '" + v + "'");
+            break;
+        case kDesktop:
+            if (value.empty()) usage(name + " needs the name of a PNG file");
+            o.desktopFile = value;
+            break;
+        case kScene: {
+            const long long n = parseInteger(name, value, 0, 32767);
+            if (!sceneExists(static_cast<int>(n)))
+                usage(name + " takes a scene number (1 to 6, or 99), not " + quoted(value));
             o.scene = static_cast<std::int16_t>(n);
-        } else if (name == "-root" || name == "--root") {
-            host = true;
-        } else if (name == "-window-id" || name == "--window-id") {
-            host = true;
-            o.hostWindow = parseWindowId(name, next());
-        } else if (a.rfind("--", 0) == 0) {
-            usage("unknown option '" + a + "'");
+            break;
         }
-        // Anything else ("/s", "/S", "/p 1234", ...) runs the saver, as the
-        // desktop's screen-saver convention expects.
+        case kDisplay:
+            if (value.empty()) usage(name + " needs the name of an X display, e.g. :0");
+            o.display = value;
+            break;
+        case kFps:
+            // The recording's frame rate had this name once; a number after
+            // it would silently start the saver instead.
+            if (optind < argc && allDigits(argv[optind]))
+                usage("--fps takes no value (it shows the frame rate); a video's frames per second are --rate " +
+                      std::string(argv[optind]));
+            o.showFrameRate = true;
+            break;
+        case kNoFps: o.showFrameRate = false; break;
+        default: usage("unknown option " + quoted(arg));
+        }
     }
     if (!host && hostWindowEnv && *hostWindowEnv && !record && !window) {
         host = true;
@@ -155,7 +335,7 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
     }
     if ((record ? 1 : 0) + (window ? 1 : 0) + (host ? 1 : 0) > 1)
         usage("choose one of --record, --window and --root/--window-id");
-    if (recordOnly && !record) usage(recordOnlyOption + " only applies to --record");
+    if (!recordOnlyOption.empty() && !record) usage(recordOnlyOption + " only applies to --record");
     o.mode = record ? RunMode::Record : window ? RunMode::Window : host ? RunMode::Host : RunMode::FullScreen;
     return o;
 }

@@ -1,4 +1,6 @@
-// The command line of sszek.
+// The command line of sszek. Every option takes one dash or two, as the
+// options of xscreensaver's hacks do; a value follows its option as the next
+// argument or after "=". Nothing here depends on the window system.
 #pragma once
 
 #include "platform/platform.h"
@@ -26,12 +28,14 @@ struct Options {
     std::string recordPath;
     double durationSeconds = 60;
     platform::PixelSize recordSize{640, 480};
-    int fps = 20;
+    int rate = 20;  // frames per second of a video recording
     std::optional<std::uint16_t> seed;
     std::optional<std::time_t> startTime;
     std::optional<std::string> desktopFile;
     std::int16_t scene = 0;
-    std::uint64_t hostWindow = 0;  // 0 with Host: the root window
+    std::uint32_t hostWindow = 0;  // 0 with Host: the root window
+    std::optional<std::string> display;  // the X display to draw on, instead of $DISPLAY
+    bool showFrameRate = false;
     bool help = false;
     bool version = false;
     // Everything after the program name, joined by blanks, as the load
@@ -46,5 +50,9 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
                      const std::function<bool(int)>& sceneExists);
 
 std::string usageText();
+
+// `text` in single quotes, with control characters and backslashes written
+// as escapes, so that a message quoting it stays on one line.
+std::string quoted(const std::string& text);
 
 }  // namespace sszek::shell
