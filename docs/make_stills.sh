@@ -33,6 +33,6 @@ for s in "${stills[@]}"; do
 done
 
 # The animation: the first scenes of one show as it runs, at half size.
-"$sszek" --record "$docs/sszek.gif" --seed 7 --start-time "$start" --duration 32 --fps 5 --size 320x240 \
+"$sszek" --record "$docs/sszek.gif" --seed 7 --start-time "$start" --duration 32 --rate 5 --size 320x240 \
   --desktop "$docs/desktop.png"
 echo "animation: docs/sszek.gif"

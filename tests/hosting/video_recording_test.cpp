@@ -108,7 +108,7 @@ TEST(VideoRecorder, EncodesTheShowAtTheFrameRateAndSizeAsked) {
     TempDir dir;
     struct Case {
         const char* name;
-        const char* fps;
+        const char* rate;
         const char* size;
         int frames;
         int width, height;
@@ -117,7 +117,7 @@ TEST(VideoRecorder, EncodesTheShowAtTheFrameRateAndSizeAsked) {
                           Case{"c.gif", "4", "160x120", 28, 160, 120}}) {
         const auto out = dir.path() / c.name;
         const auto err = dir.path() / "err";
-        ASSERT_EQ(runWithError({sszekPath(), "--record", out.string(), "--duration", "7", "--fps", c.fps, "--size",
+        ASSERT_EQ(runWithError({sszekPath(), "--record", out.string(), "--duration", "7", "--rate", c.rate, "--size",
                                 c.size, "--scene", "1", "--seed", "2"},
                                err, {"LD_LIBRARY_PATH=" SSZEK_LIB_DIR}),
                   0)
