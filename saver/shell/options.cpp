@@ -155,6 +155,12 @@ std::string nameOf(int optionId) {
     return {};
 }
 
+bool takesValue(int optionId) {
+    for (const ::option* o = kLongOptions; o->name; ++o)
+        if (o->val == optionId) return o->has_arg != no_argument;
+    return false;
+}
+
 [[noreturn]] void badOption(const std::string& arg, int optionId) {
     const std::string shown = quoted(arg);
     if (const std::string name = nameOf(optionId); !name.empty()) usage(name + " takes no value, not " + shown);
@@ -254,7 +260,9 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
         if (id == -1) break;
         const std::string arg = argv[optind - 1] ? argv[optind - 1] : "";
         if (id == 1) continue;  // not an option ("/s", "/p 1234", ...): runs the saver
-        if (id == '?') badOption(arg, optopt);
+        // A value where none belongs is '?' in glibc and ':' in the BSD
+        // parser of MinGW; the option's kind tells the two faults apart.
+        if (id == '?' || (id == ':' && !takesValue(optopt))) badOption(arg, optopt);
         if (id == ':') usage(nameOf(optopt) + " needs a value");
         const std::string name = nameOf(id);
 
