@@ -1,4 +1,5 @@
-// ZEK calls per second through the library as the saver loads it.
+// ZEK calls per second through the library as the saver loads it, beside
+// its limit: the shared random sequence alone, three draws claimed at once.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <zek.h>
@@ -6,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "core.h"
 
 namespace {
 
@@ -36,6 +39,17 @@ void BM_Zek(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Zek)->Threads(1)->Threads(8)->UseRealTime();
+
+zek::Generator shared_sequence;
+
+void BM_SharedSequence(benchmark::State& state) {
+  for (auto _ : state) {
+    const zek::Choice choice = shared_sequence.next();
+    benchmark::DoNotOptimize(choice);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SharedSequence)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 

@@ -50,6 +50,33 @@ extern const Word<16> sentence_end;   // "である。"
 // Longest sentence (48 bytes) plus its zero byte.
 inline constexpr std::size_t max_sentence_bytes = 49;
 
+// A sentence is written as three pieces: the first noun with "とは、", the
+// adjective, and the second noun with "である。" and the zero byte. Each piece
+// sits in a zero-padded slot at a fixed offset, with room before and after it,
+// so that compose can write it with a few moves of constant length that
+// start before it or end after it.
+template <std::size_t Slot, std::size_t Offset>
+struct Piece {
+  char bytes[Slot - 1]{};
+  std::uint8_t size = 0;
+  constexpr const char* text() const { return bytes + Offset; }
+};
+
+// The sizes compose is built for: its moves stay inside the buffer and cover
+// every byte only for pieces within these bounds.
+inline constexpr std::size_t first_piece_min = 8, first_piece_max = 16;
+inline constexpr std::size_t adjective_piece_min = 4, adjective_piece_max = 20;
+inline constexpr std::size_t last_piece_min = 11, last_piece_max = 17;
+
+using FirstPieces = std::array<Piece<16, 0>, 256>;
+using AdjectivePieces = std::array<Piece<32, 8>, 256>;
+using LastPieces = std::array<Piece<24, 6>, 256>;
+
+// See tables.cpp; built from the word tables when the library is compiled.
+extern const FirstPieces first_pieces;
+extern const AdjectivePieces adjective_pieces;
+extern const LastPieces last_pieces;
+
 constexpr std::uint32_t next_state(std::uint32_t state) {
   return state * 214013u + 2531011u;
 }

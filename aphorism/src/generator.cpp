@@ -7,34 +7,37 @@ namespace zek {
 
 namespace {
 
-// Copies size bytes, 16 <= size <= 64, in overlapping moves of 16.
-void copy_short(char* to, const char* from, std::size_t size) {
-  for (std::size_t i = 0; i + 16 < size; i += 16) std::memcpy(to + i, from + i, 16);
-  std::memcpy(to + size - 16, from + size - 16, 16);
-}
-
-template <std::size_t Capacity>
-char* append(char* out, const Word<Capacity>& word) {
-  std::memcpy(out, word.bytes, Capacity);
-  return out + word.size;
+template <std::size_t Bytes>
+void move(char* to, const char* from) {
+  std::memcpy(to, from, Bytes);
 }
 
 }  // namespace
 
 std::size_t compose(const Choice& choice, char* buffer) {
-  // Each whole slot is moved and the next piece overwrites its padding, so
-  // the sentence is staged here: the caller gets exactly its bytes and the
-  // zero byte, nothing beyond.
-  char staged[64];
-  char* out = staged;
-  out = append(out, noun_table[choice.first_noun]);
-  out = append(out, sentence_topic);
-  out = append(out, adjective_table[choice.adjective]);
-  out = append(out, noun_table[choice.second_noun]);
-  out = append(out, sentence_end);  // its padding holds the zero byte
-  const auto size = static_cast<std::size_t>(out - staged);
-  copy_short(buffer, staged, size + 1);
-  return size;
+  const auto& first = first_pieces[choice.first_noun];
+  const auto& adjective = adjective_pieces[choice.adjective];
+  const auto& last = last_pieces[choice.second_noun];
+  const std::size_t first_size = first.size;
+  const std::size_t adjective_size = adjective.size;
+  const std::size_t last_size = last.size;
+  char* const adjective_at = buffer + first_size;
+  char* const last_at = adjective_at + adjective_size;
+  const char* const adjective_end = adjective.text() + adjective_size;
+  const char* const last_end = last.text() + last_size;
+  // Straight into the caller's buffer, in moves of constant length. A move
+  // that spills outside its piece is followed by a move of the piece it spilled
+  // into; none starts before the buffer or ends after the zero byte, so the
+  // caller's bytes beyond the sentence stay as they were. Nothing is read back
+  // from the buffer.
+  move<8>(adjective_at, adjective.text());          // may run into the last piece
+  move<8>(last_at, last.text());
+  move<16>(last_at + last_size - 16, last_end - 16);  // may start in the adjective
+  move<4>(last_at - 12, adjective_end - 12);        // may start in the first piece
+  move<8>(last_at - 8, adjective_end - 8);          // may start in the first piece
+  move<8>(buffer, first.text());
+  move<8>(adjective_at - 8, first.text() + first_size - 8);
+  return first_size + adjective_size + last_size - 1;
 }
 
 LocalClock read_local_clock() {

@@ -2,6 +2,8 @@
 // This file is compiled with -fexec-charset=CP932, so every literal below is
 // stored as Shift-JIS bytes and its length counts bytes: the library copies
 // the words as stored and never converts at run time.
+#include <initializer_list>
+
 #include "core.h"
 
 namespace zek {
@@ -78,11 +80,65 @@ constexpr std::string_view adjectives[256] = {
     /* 248 */ "利己主義な", "理論的な", "裏切りの", "立派な", "流行の", "冷たい", "礼儀正しい", "老人の",
 };
 
+constexpr std::string_view topic = "とは、";
+constexpr std::string_view end = "である。";
+
 }  // namespace
 
-constinit const Word<8> sentence_topic = make_word<8>("とは、");
-constinit const Word<16> sentence_end = make_word<16>("である。");
+constinit const Word<8> sentence_topic = make_word<8>(topic);
+constinit const Word<16> sentence_end = make_word<16>(end);
 constinit const NounTable noun_table = make_words<noun_capacity>(nouns);
 constinit const AdjectiveTable adjective_table = make_words<adjective_capacity>(adjectives);
+
+namespace {
+
+// The zero byte that ends a sentence belongs to its last piece.
+constexpr std::string_view sentence_zero{"", 1};
+
+template <std::size_t Slot, std::size_t Offset>
+consteval Piece<Slot, Offset> make_piece(std::initializer_list<std::string_view> parts, std::size_t min,
+                                         std::size_t max) {
+  Piece<Slot, Offset> piece;
+  std::size_t size = 0;
+  for (const auto part : parts) {
+    for (const char c : part) {
+      if (Offset + size >= Slot - 1) throw "piece does not fit its slot";
+      piece.bytes[Offset + size++] = c;
+    }
+  }
+  if (size < min || size > max) throw "piece outside the sizes compose is built for";
+  piece.size = static_cast<std::uint8_t>(size);
+  return piece;
+}
+
+consteval FirstPieces make_first_pieces() {
+  FirstPieces pieces{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pieces[i] = make_piece<16, 0>({nouns[i], topic}, first_piece_min, first_piece_max);
+  }
+  return pieces;
+}
+
+consteval AdjectivePieces make_adjective_pieces() {
+  AdjectivePieces pieces{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pieces[i] = make_piece<32, 8>({adjectives[i]}, adjective_piece_min, adjective_piece_max);
+  }
+  return pieces;
+}
+
+consteval LastPieces make_last_pieces() {
+  LastPieces pieces{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pieces[i] = make_piece<24, 6>({nouns[i], end, sentence_zero}, last_piece_min, last_piece_max);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+constinit const FirstPieces first_pieces = make_first_pieces();
+constinit const AdjectivePieces adjective_pieces = make_adjective_pieces();
+constinit const LastPieces last_pieces = make_last_pieces();
 
 }  // namespace zek

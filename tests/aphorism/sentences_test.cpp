@@ -1,6 +1,8 @@
 // The worked sequences, through the built library as callers load it.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core.h"
 #include "support.h"
 
@@ -58,6 +60,50 @@ TEST(Sentences, ZeroByteEndsTheSentenceAndNothingBeyondIsWritten) {
   ASSERT_EQ(count, 30);
   EXPECT_EQ(buffer[30], '\0');
   for (std::size_t i = 31; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '#') << "byte " << i;
+}
+
+// One index of each word length in the table, so that every combination of
+// lengths around a word is tried.
+template <typename Table>
+std::vector<std::uint8_t> one_of_each_length(const Table& table) {
+  std::map<std::size_t, std::uint8_t> by_length;
+  for (std::size_t i = 0; i < table.size(); ++i) by_length.emplace(table[i].size, static_cast<std::uint8_t>(i));
+  std::vector<std::uint8_t> indices;
+  for (const auto& [length, index] : by_length) indices.push_back(index);
+  return indices;
+}
+
+TEST(Sentences, EveryWordInEverySlotBetweenNeighboursOfEveryLength) {
+  const auto nouns = one_of_each_length(zek::noun_table);
+  const auto adjectives = one_of_each_length(zek::adjective_table);
+  std::vector<zek::Choice> choices;
+  for (int word = 0; word < 256; ++word) {
+    const auto w = static_cast<std::uint8_t>(word);
+    for (const auto n : nouns) {
+      for (const auto a : adjectives) {
+        choices.push_back({w, n, a});
+        choices.push_back({n, w, a});
+      }
+      for (const auto m : nouns) choices.push_back({n, m, w});
+    }
+  }
+  constexpr std::size_t guard = 16;
+  for (const auto& choice : choices) {
+    const std::string expected = std::string(zek::noun_table[choice.first_noun].text()) +
+                                 std::string(zek::sentence_topic.text()) +
+                                 std::string(zek::adjective_table[choice.adjective].text()) +
+                                 std::string(zek::noun_table[choice.second_noun].text()) +
+                                 std::string(zek::sentence_end.text());
+    char buffer[guard + 80];
+    std::memset(buffer, '#', sizeof buffer);
+    const std::size_t count = zek::compose(choice, buffer + guard);
+    ASSERT_EQ(std::string(buffer + guard, count), expected)
+        << int(choice.first_noun) << " " << int(choice.adjective) << " " << int(choice.second_noun);
+    ASSERT_EQ(buffer[guard + count], '\0');
+    ASSERT_EQ(std::string(buffer, guard), std::string(guard, '#'));
+    ASSERT_EQ(std::string(buffer + guard + count + 1, buffer + sizeof buffer),
+              std::string(sizeof buffer - guard - count - 1, '#'));
+  }
 }
 
 TEST(Sentences, LongestWordsMake48BytesAndTheZero) {
