@@ -18,10 +18,10 @@ struct Unload {
 using Library = std::unique_ptr<void, Unload>;
 
 Library load_library() {
-  Library library(dlopen(ZEK_LIBRARY_FILE, RTLD_NOW));
+  Library library(dlopen(ZEK_BUILT_LIBRARY, RTLD_NOW));
   if (!library || dlsym(library.get(), "ZEK") == nullptr) {
     std::fprintf(stderr, "bench_aphorism: cannot load ZEK from %s: %s; build the zekdll2 target\n",
-                 ZEK_LIBRARY_FILE, dlerror());
+                 ZEK_BUILT_LIBRARY, dlerror());
     std::exit(1);
   }
   return library;

@@ -5,8 +5,10 @@
  * callers in a process share one random sequence, seeded from the clock when
  * the library is loaded.
  *
- * Load the library by file name so the loader searches the library path:
- *   void *lib = dlopen(ZEK_LIBRARY_FILE, RTLD_NOW);
+ * Load the library by its absolute path, so that the loader searches
+ * nothing (an empty entry of LD_LIBRARY_PATH would mean the current
+ * directory); zek and sszek take it from ../lib/sszek beside themselves:
+ *   void *lib = dlopen("/usr/lib/sszek/" ZEK_LIBRARY_FILE, RTLD_NOW);
  *   zek_proc zek = (zek_proc)dlsym(lib, "ZEK");
  */
 #ifndef ZEK_H

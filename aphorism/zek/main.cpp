@@ -1,5 +1,5 @@
 // zek: prints aphorisms from the aphorism library, loaded the way the saver
-// loads it: by file name, from the library search path.
+// loads it: from the one place beside the program where it is installed.
 #include <dlfcn.h>
 #include <getopt.h>
 #include <iconv.h>
@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ constexpr char usage_text[] =
     "  --version   show the version\n";
 
 struct Options {
+  enum class Action { print, help, version } action = Action::print;
   unsigned long count = 1;
   std::optional<std::uint16_t> seed;
   bool sjis = false;
@@ -100,7 +102,7 @@ std::optional<T> parse_number(std::string_view text, T max) {
   return value;
 }
 
-Options parse_options(int argc, char** argv, bool& done) {
+Options parse_options(int argc, char** argv) {
   enum { seed_option = 256, sjis_option, help_option, version_option };
   static const option long_options[] = {
       {"seed", required_argument, nullptr, seed_option},
@@ -136,12 +138,10 @@ Options parse_options(int argc, char** argv, bool& done) {
         options.sjis = true;
         break;
       case help_option:
-        std::fputs(usage_text, stdout);
-        done = true;
+        options.action = Options::Action::help;
         return options;
       case version_option:
-        std::puts("zek " ZEK_VERSION);
-        done = true;
+        options.action = Options::Action::version;
         return options;
       case ':':
         throw UsageError("option '" + std::string(argv[current]) + "' needs a value");
@@ -160,17 +160,39 @@ int fail(const std::string& message, int status = 1) {
   return status;
 }
 
+int output_failed(int error) {
+  return fail(std::string("cannot write to standard output: ") + std::strerror(error));
+}
+
+// Every write is checked, so a full disk or a closed pipe ends the run at
+// once instead of after the last sentence.
+bool write_line(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::putc('\n', stdout) != EOF;
+}
+
 // A library that loads but is not the aphorism library counts as bad input.
 constexpr int wrong_library_status = 2;
 
+// The library's one place: ZEK_LIBRARY_DIR from the program's own directory,
+// as built and as installed. The path is absolute, so the loader searches
+// nothing: not LD_LIBRARY_PATH, whose empty entries would mean the current
+// directory.
+std::filesystem::path library_path(std::error_code& error) {
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return program.parent_path() / ZEK_LIBRARY_DIR / ZEK_LIBRARY_FILE;
+}
+
 int run(const Options& options) {
-  // A bare file name: the loader looks in our RUNPATH, LD_LIBRARY_PATH and the
-  // system's directories, never in the current directory.
-  Library library(ZEK_LIBRARY_FILE);
+  std::error_code error;
+  const std::filesystem::path file = library_path(error);
+  if (error) {
+    return fail("cannot find zek's own location (/proc/self/exe: " + error.message() +
+                "); run it where /proc is mounted");
+  }
+  Library library(file.c_str());
   if (!library.loaded()) {
     return fail(std::string("cannot load the aphorism library (") + dlerror() +
-                "); install " ZEK_LIBRARY_FILE " in " ZEK_LIBRARY_DIR
-                " from zek's directory, or name its directory in LD_LIBRARY_PATH");
+                "); install " ZEK_LIBRARY_FILE " in " ZEK_LIBRARY_DIR " from zek's directory");
   }
   const auto zek = reinterpret_cast<zek_proc>(library.symbol("ZEK"));
   if (zek == nullptr) {
@@ -195,18 +217,24 @@ int run(const Options& options) {
   char buffer[80];
   for (unsigned long i = 0; i < options.count; ++i) {
     const std::string_view sentence(buffer, static_cast<std::size_t>(zek(buffer)));
+    bool written = false;
     if (options.sjis) {
-      std::fwrite(sentence.data(), 1, sentence.size(), stdout);
+      written = write_line(sentence);
     } else if (auto text = converter.convert(sentence)) {
-      std::fwrite(text->data(), 1, text->size(), stdout);
+      written = write_line(*text);
     } else {
       return fail("the library wrote bytes that are not Shift-JIS; look at them with --sjis");
     }
-    std::putc('\n', stdout);
+    if (!written) return output_failed(errno);
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return fail(std::string("cannot write the output: ") + std::strerror(errno));
-  }
+  if (std::fflush(stdout) != 0) return output_failed(errno);
+  return 0;
+}
+
+// The help and the version are the whole point of their run, so output that
+// cannot be written is a failure.
+int show(const char* text) {
+  if (std::fputs(text, stdout) == EOF || std::fflush(stdout) != 0) return output_failed(errno);
   return 0;
 }
 
@@ -215,12 +243,18 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   try {
-    bool done = false;
-    options = parse_options(argc, argv, done);
-    if (done) return std::fflush(stdout) == 0 ? 0 : 1;
+    options = parse_options(argc, argv);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "zek: %s; try 'zek --help'\n", error.message().c_str());
     return 2;
+  }
+  switch (options.action) {
+    case Options::Action::help:
+      return show(usage_text);
+    case Options::Action::version:
+      return show("zek " ZEK_VERSION "\n");
+    case Options::Action::print:
+      break;
   }
   return run(options);
 }

@@ -5,10 +5,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zek.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,25 +109,21 @@ inline std::string slurp(const std::filesystem::path& file) {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
+// Where the program's standard output goes.
+enum class Output {
+  captured,      // a file, returned as Outcome::out
+  full,          // /dev/full: every write fails with ENOSPC
+  closed,        // no descriptor 1 at all
+  reader_leaves  // a pipe whose reader takes one line and goes, SIGPIPE ignored
+};
 
-// The environment in which zek must find the library in library_dir by its
-// own RUNPATH. The sanitizers intercept dlopen, so the loader takes their
-// runtime as the caller and searches its RUNPATH instead of zek's; sanitized
-// builds name the directory in LD_LIBRARY_PATH instead.
-inline Environment library_search(const std::filesystem::path& library_dir) {
-  if (sanitized) return {{"LD_LIBRARY_PATH", library_dir.string()}};
-  return {{"LD_LIBRARY_PATH", std::nullopt}};
-}
-
-// Runs program with args; env pairs with no value unset the variable.
+// Runs program with args; env pairs with no value unset the variable. The
+// child's CPU time is bounded, so a program that goes on working after its
+// output has failed ends with SIGXCPU instead of running for minutes.
 inline Outcome run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const Environment& env = library_search(SSZEK_LIB_DIR),
-                   const std::optional<std::filesystem::path>& cwd = std::nullopt) {
+                   const Environment& env = {{"LD_LIBRARY_PATH", std::nullopt}},
+                   const std::optional<std::filesystem::path>& cwd = std::nullopt,
+                   Output output = Output::captured) {
   TempDir capture;
   const auto out_file = capture.path() / "out";
   const auto err_file = capture.path() / "err";
@@ -135,6 +133,8 @@ inline Outcome run(const std::filesystem::path& program, const std::vector<std::
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  int pipe_ends[2] = {-1, -1};
+  if (output == Output::reader_leaves && pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -143,17 +143,43 @@ inline Outcome run(const std::filesystem::path& program, const std::vector<std::
       else unsetenv(name.c_str());
     }
     if (cwd && chdir(cwd->c_str()) != 0) _exit(126);
-    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const rlimit cpu{30, 30};
+    if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
+    int out = -1;
+    switch (output) {
+      case Output::captured: out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
+      case Output::full: out = open("/dev/full", O_WRONLY); break;
+      case Output::closed: break;
+      case Output::reader_leaves:
+        signal(SIGPIPE, SIG_IGN);
+        close(pipe_ends[0]);
+        out = pipe_ends[1];
+        break;
+    }
     const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (err < 0 || dup2(err, 2) < 0) _exit(126);
+    if (output == Output::closed) {
+      close(1);
+    } else if (out < 0 || dup2(out, 1) < 0) {
+      _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
+  Outcome outcome;
+  if (output == Output::reader_leaves) {
+    close(pipe_ends[1]);
+    char c = 0;
+    while (read(pipe_ends[0], &c, 1) == 1) {
+      outcome.out += c;
+      if (c == '\n') break;
+    }
+    close(pipe_ends[0]);
+  }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-  Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = slurp(out_file);
+  if (output == Output::captured) outcome.out = slurp(out_file);
   outcome.err = slurp(err_file);
   return outcome;
 }

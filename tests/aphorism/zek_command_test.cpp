@@ -9,7 +9,6 @@
 namespace {
 
 using zek_test::built_zek;
-using zek_test::library_search;
 using zek_test::Outcome;
 using zek_test::run;
 
@@ -106,29 +105,110 @@ class ZekElsewhere {
   zek_test::TempDir root_;
 };
 
+// Any shared library that is not ours: the C maths library.
+std::filesystem::path foreign_library() {
+  void* cos_address = reinterpret_cast<void*>(static_cast<double (*)(double)>(std::cos));
+  Dl_info info{};
+  if (dladdr(cos_address, &info) == 0) throw std::runtime_error("dladdr found no maths library");
+  return info.dli_fname;
+}
+
 TEST(ZekCommand, FindsTheLibraryBesideItself) {
   ZekElsewhere tree;
   std::filesystem::copy_file(zek_test::built_library, tree.library_dir() / ZEK_LIBRARY_FILE);
-  const Outcome outcome = run(tree.zek(), {"--seed", "0", "-n", "3"}, library_search(tree.library_dir()));
+  const Outcome outcome = run(tree.zek(), {"--seed", "0", "-n", "3"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, seed_zero_lines);
 }
 
-TEST(ZekCommand, NeverLoadsTheLibraryFromTheCurrentDirectory) {
-  ZekElsewhere tree;
-  std::filesystem::copy_file(zek_test::built_library, tree.root() / ZEK_LIBRARY_FILE);
-  expect_one_error_line(run(tree.zek(), {}, library_search(tree.library_dir()), tree.root()), 1,
-                        "cannot load");
+// The loader reads an empty or relative entry of LD_LIBRARY_PATH as the
+// current directory, or a directory below it; an absolute one is somebody
+// else's choice of library. None of them is where zek's library lives.
+const std::optional<std::string> library_paths[] = {
+    std::nullopt, "", ":", "/a::/b", "/usr/lib:", ".", "lib/sszek", "PLANTED_ABSOLUTE",
+};
+
+std::optional<std::string> library_path_in(const std::optional<std::string>& entry,
+                                           const std::filesystem::path& planted) {
+  if (entry == "PLANTED_ABSOLUTE") return planted.string();
+  return entry;
+}
+
+// A library named like ours, planted in the current directory, in a
+// directory below it and in an absolute directory.
+void plant(const std::filesystem::path& library, const std::filesystem::path& cwd,
+           const std::filesystem::path& absolute) {
+  for (const auto& dir : {cwd, cwd / "lib" / "sszek", absolute}) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(library, dir / ZEK_LIBRARY_FILE);
+  }
+}
+
+TEST(ZekCommand, LoadsNothingButTheLibraryBesideItself) {
+  for (const auto& entry : library_paths) {
+    SCOPED_TRACE(entry ? "LD_LIBRARY_PATH='" + *entry + "'" : "LD_LIBRARY_PATH unset");
+    ZekElsewhere tree;
+    zek_test::TempDir cwd, absolute;
+    // A working library anywhere else is not taken when none is beside zek...
+    plant(zek_test::built_library, cwd.path(), absolute.path());
+    expect_one_error_line(
+        run(tree.zek(), {}, {{"LD_LIBRARY_PATH", library_path_in(entry, absolute.path())}}, cwd.path()), 1,
+        "cannot load the aphorism library");
+  }
+}
+
+TEST(ZekCommand, PrefersItsOwnLibraryToAnyPlantedOne) {
+  for (const auto& entry : library_paths) {
+    SCOPED_TRACE(entry ? "LD_LIBRARY_PATH='" + *entry + "'" : "LD_LIBRARY_PATH unset");
+    ZekElsewhere tree;
+    std::filesystem::copy_file(zek_test::built_library, tree.library_dir() / ZEK_LIBRARY_FILE);
+    zek_test::TempDir cwd, absolute;
+    // ...and a foreign one elsewhere does not displace the one beside it.
+    plant(foreign_library(), cwd.path(), absolute.path());
+    const Outcome outcome = run(tree.zek(), {"--seed", "0", "-n", "3"},
+                                {{"LD_LIBRARY_PATH", library_path_in(entry, absolute.path())}}, cwd.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, seed_zero_lines);
+  }
 }
 
 TEST(ZekCommand, LibraryWithoutZekIsAnError) {
-  // Any shared library that is not ours: the C maths library.
-  void* cos_address = reinterpret_cast<void*>(static_cast<double (*)(double)>(std::cos));
-  Dl_info info{};
-  ASSERT_NE(dladdr(cos_address, &info), 0);
   ZekElsewhere tree;
-  std::filesystem::copy_file(info.dli_fname, tree.library_dir() / ZEK_LIBRARY_FILE);
-  expect_one_error_line(run(tree.zek(), {}, library_search(tree.library_dir())), 2, "no ZEK");
+  std::filesystem::copy_file(foreign_library(), tree.library_dir() / ZEK_LIBRARY_FILE);
+  expect_one_error_line(run(tree.zek(), {}), 2, "no ZEK");
+}
+
+// Output that cannot be written ends zek at the first failed write, with one
+// line and status 1. The counts are far more than zek could print before the
+// test's CPU limit if it went on after the failure.
+TEST(ZekCommand, StopsAtTheFirstFailedWrite) {
+  struct Case {
+    std::vector<std::string> args;
+    zek_test::Output output;
+    std::string reason;
+  };
+  using zek_test::Output;
+  const Case cases[] = {
+      {{"-n", "1000000000"}, Output::full, "No space left on device"},
+      {{"-n", "1000000000", "--sjis"}, Output::full, "No space left on device"},
+      {{"-n", "1"}, Output::full, "No space left on device"},
+      {{"-n", "1000000000"}, Output::closed, "Bad file descriptor"},
+      {{"-n", "1000000000"}, Output::reader_leaves, "Broken pipe"},
+      {{"--help"}, Output::full, "No space left on device"},
+      {{"--help"}, Output::closed, "Bad file descriptor"},
+      {{"--version"}, Output::full, "No space left on device"},
+      {{"--version"}, Output::closed, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + " output " + std::to_string(static_cast<int>(c.output)));
+    Outcome outcome = run(built_zek, c.args, {{"LD_LIBRARY_PATH", std::nullopt}}, std::nullopt, c.output);
+    if (c.output == Output::reader_leaves) {
+      // The reader got its one line before it went.
+      EXPECT_NE(outcome.out.find("とは、"), std::string::npos) << outcome.out;
+      outcome.out.clear();
+    }
+    expect_one_error_line(outcome, 1, "zek: cannot write to standard output: " + c.reason);
+  }
 }
 
 }  // namespace
