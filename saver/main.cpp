@@ -2,7 +2,7 @@
 // screen, a window, a host's window or a recording), then hands over to the
 // form: its load handler, the event loop, and the scene engine.
 #include "platform/display.h"
-#include "platform/instance_lock.h"
+#include "platform/end_signals.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
@@ -65,25 +65,14 @@ Stage openStage(const shell::Options& options) {
         // its load handler shows the box and ends.
         return {std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{{640, 480}, 15.0, 15.0}),
                 std::make_unique<runtime::RealClock>()};
-    if (!platform::displayAvailable())
-        throw std::runtime_error(
-            "sszek: no display to draw on (DISPLAY is not set or cannot be opened); start it in an X session, or "
-            "record the show without one: sszek --record DIR");
     platform::DisplayOptions d;
     d.mode = options.mode == shell::RunMode::Window ? platform::DisplayMode::Window
              : options.mode == shell::RunMode::Host ? platform::DisplayMode::Host
                                                     : platform::DisplayMode::FullScreen;
     d.windowSize = options.windowSize;
     d.hostWindow = options.hostWindow;
-    if (options.mode == shell::RunMode::Host) {
-        const auto host = shell::resolveHostWindow(options.hostWindow, std::getenv("XSCREENSAVER_WINDOW"));
-        if (!host)
-            throw std::runtime_error(
-                "sszek: the window to draw into does not exist on the display; pass the id of an existing window "
-                "with --window-id, or let the screen saver host start sszek");
-        d.hostWindow = host->id;
-        d.logicalSize = shell::previewLogicalSize(host->size);
-    }
+    if (const char* env = std::getenv("XSCREENSAVER_WINDOW")) d.hostWindowEnv = env;
+    d.hostLogicalSize = shell::previewLogicalSize;
     return {platform::openDisplay(d), std::make_unique<runtime::RealClock>()};
 }
 
@@ -128,14 +117,10 @@ void showAboutBox(const shell::Options& options) {
 }
 
 // Recordings and host windows may run beside a saver; the screen itself
-// takes one saver per user and display.
-void takeScreenLock(const shell::Options& options, shell::LoadEnvironment& env,
-                    std::optional<platform::InstanceLock>& lock) {
+// takes one show.
+void takeScreenLock(const shell::Options& options, shell::LoadEnvironment& env, platform::Platform& display) {
     if (options.mode != shell::RunMode::FullScreen && options.mode != shell::RunMode::Window) return;
-    env.acquireSingleInstance = [&lock] {
-        lock = platform::InstanceLock::tryAcquire(platform::currentDisplayName());
-        return lock.has_value();
-    };
+    env.acquireSingleInstance = [&display] { return display.claimSingleInstance(); };
 }
 
 // Whichever recorder the output's name asks for, fed every presented frame.
@@ -213,7 +198,6 @@ int play(const shell::Options& options, const std::string& programName) {
     form.OnlyScene = options.scene;
     if (options.seed) seedAphorisms(form, *options.seed);
 
-    std::optional<platform::InstanceLock> lock;
     shell::LoadEnvironment env;
     env.seed = options.seed;
     env.showAbout = [&options] { showAboutBox(options); };
@@ -221,7 +205,7 @@ int play(const shell::Options& options, const std::string& programName) {
         if (desktopFile) return desktopFile;
         return display.readDesktop();
     };
-    takeScreenLock(options, env, lock);
+    takeScreenLock(options, env, display);
 
     Recorders recorders;
     try {
@@ -249,6 +233,8 @@ int play(const shell::Options& options, const std::string& programName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a host may end its hack the moment it has started it.
+    platform::catchEndSignals();
     // Full-screen images are megabytes each and come and go with the scenes;
     // a fixed threshold keeps every one of them in its own mapping, so its
     // memory goes back to the system when it is freed and untouched pages

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,35 +22,36 @@ public:
 };
 
 enum class DisplayMode {
-    FullScreen,  // every monitor covered, borderless, on top, input grabbed
+    FullScreen,  // the screen covered, borderless, on top, input grabbed
     Window,      // an ordinary, resizable window
-    Host,        // draw into an existing X11 window (a screen-saver host's)
+    Host,        // draw into an existing window (a screen-saver host's)
 };
 
 struct DisplayOptions {
     DisplayMode mode = DisplayMode::FullScreen;
+    // The display to open ("host:N.S"); empty: the session's own ($DISPLAY).
+    std::string displayName;
     PixelSize windowSize{640, 480};       // Window mode only
-    std::uint64_t hostWindow = 0;         // Host mode only: the X11 window id
+    // Host mode only: the window's id; 0 means the host's own window named by
+    // `hostWindowEnv` ($XSCREENSAVER_WINDOW) when there is one, as a host
+    // that says --root still hands over its window, else the screen's root.
+    std::uint64_t hostWindow = 0;
+    std::string hostWindowEnv;
     std::string title = "SCRNSAVE:ZEK";   // Window mode's caption
-    // When set, the frame buffer has this size and is scaled to the window
-    // (a host's small preview window showing a 640x480 screen).
-    std::optional<PixelSize> logicalSize;
+    // Host mode only: given the host window's size, the size to lay the show
+    // out for instead (the frame buffer then has that size and is scaled to
+    // the window, as in a host's small preview), or nullopt for the window's.
+    std::function<std::optional<PixelSize>(PixelSize)> hostLogicalSize;
 };
 
 // Opens the display as the options say; the surface stays hidden until
 // show(). Throws PlatformError when there is no display or it cannot be used.
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options);
 
-// Whether an X11 or Wayland display can be reached; cheap, opens no window.
-bool displayAvailable();
-
-// The display this process would use ($DISPLAY without its screen number, or
-// $WAYLAND_DISPLAY), for the single-instance lock; "" when there is none.
-std::string currentDisplayName();
-
 // A modal box with the information icon and one OK button, without opening
-// the saver's surface. Returns false when no box could be shown (no display);
-// the caller then prints the text instead.
-bool showMessageBox(std::string_view title, std::string_view text);
+// the saver's surface; an end signal closes it and ends the program. Returns
+// false when no box could be shown (no display); the caller then prints the
+// text instead.
+bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName = "");
 
 }  // namespace sszek::platform

@@ -1,6 +1,6 @@
-#include "platform.h"
+#include "platform/platform.h"
 
-#include <iostream>
+#include "platform/end_signals.h"
 
 namespace sszek::platform {
 
@@ -25,16 +25,14 @@ void HeadlessPlatform::present(std::span<const PixelRect> damage) {
 }
 
 std::optional<InputEvent> HeadlessPlatform::waitInput(std::optional<std::chrono::milliseconds>) {
+    if (endSignalCaught()) {
+        clearEndSignal();
+        return InputEvent{InputKind::Close, 0, 0};
+    }
     if (pending_.empty()) return std::nullopt;
     InputEvent event = pending_.front();
     pending_.erase(pending_.begin());
     return event;
-}
-
-void HeadlessPlatform::messageBox(std::string_view title, std::string_view text) {
-    // Without a display the box's text goes to standard output.
-    messages_.emplace_back(text);
-    std::cout << title << ": " << text << std::endl;
 }
 
 void HeadlessPlatform::resize(PixelSize size) {

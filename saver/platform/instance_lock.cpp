@@ -34,30 +34,27 @@ void warnUnguarded(const std::string& what) {
     if (warned) return;
     warned = true;
     std::cerr << "sszek: " << what
-              << "; running without the single-instance check (remove what is in the way, or "
-                 "make $XDG_RUNTIME_DIR or /tmp writable)"
+              << "; running without the single-instance check (set $XDG_RUNTIME_DIR to a directory of "
+                 "yours)"
               << std::endl;
 }
 
-// The private per-user directory under /tmp, made if missing. It must be a
-// real directory owned by us: in a shared /tmp anyone could have put a
-// symlink or a directory of their own there first.
-std::string privateTmpDirectory() {
-    std::string path = "/tmp/sszek-" + std::to_string(::getuid());
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return "";
+// A directory fit for our lock: a real directory of ours that nobody else
+// can write into, so nobody else can put a file or a link in the way.
+bool privateToUs(const std::string& path) {
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return "";
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return "";
-    if ((info.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return "";
-    return path;
+    if (path.empty() || path[0] != '/' || ::lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 022) == 0;
 }
 
 }  // namespace
 
 std::string InstanceLock::lockDirectory() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') return runtime;
-    return privateTmpDirectory();
+    for (const char* variable : {"XDG_RUNTIME_DIR", "HOME"}) {
+        const char* value = std::getenv(variable);
+        if (value && privateToUs(value)) return value;
+    }
+    return "";
 }
 
 std::string InstanceLock::lockFileName(std::string_view displayName) {
@@ -73,8 +70,8 @@ std::string InstanceLock::lockFileName(std::string_view displayName) {
 std::optional<InstanceLock> InstanceLock::tryAcquire(std::string_view displayName) {
     std::string directory = lockDirectory();
     if (directory.empty()) {
-        warnUnguarded("no private directory for the lock file (/tmp/sszek-" +
-                      std::to_string(::getuid()) + " is missing, not ours or not a directory)");
+        warnUnguarded("no private directory for the lock file ($XDG_RUNTIME_DIR and $HOME are unset, not ours or "
+                      "writable by others)");
         return InstanceLock(-1);
     }
     return tryAcquireIn(directory, displayName);

@@ -1,6 +1,7 @@
 // The narrow interface between the form runtime and the machine: one window
-// (or host window, or none), its pixels, input, the pointer, a message box and
-// the desktop's pixels. Everything that touches SDL or X11 lives behind it.
+// (or host window, or none), its pixels, input, the pointer, the desktop's
+// pixels and the one-show-per-screen claim. Everything that touches SDL or
+// X11 (or Win32) lives behind it, and nothing here names their types.
 #pragma once
 
 #include <chrono>
@@ -8,8 +9,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace sszek::platform {
@@ -96,13 +95,18 @@ public:
 
     virtual void setPointerVisible(bool visible) = 0;
 
-    // A modal box with the information icon and one OK button; returns when
-    // it is closed. The text is UTF-8.
-    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+    // Claims this screen for the show for as long as the platform lives.
+    // False when another copy already holds it.
+    virtual bool claimSingleInstance() = 0;
+
+    // The window's icon, for the window manager and task switchers; pixels
+    // of `transparent` are see-through. A host's window keeps its own.
+    virtual void setIcon(const Image& icon, std::optional<std::uint32_t> transparent) = 0;
 };
 
 // A platform with no display: a frame buffer in memory and input that tests
-// (or nobody) put in. Used by the tests and by recordings.
+// (or nobody) put in. Used by the tests and by recordings. The end signals
+// (endSignalCaught) arrive as a Close here too, so a recording ends cleanly.
 class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(ScreenInfo screen, std::optional<Image> desktop = std::nullopt);
@@ -114,7 +118,11 @@ public:
     void present(std::span<const PixelRect> damage) override;
     std::optional<InputEvent> waitInput(std::optional<std::chrono::milliseconds> timeout) override;
     void setPointerVisible(bool visible) override { pointerVisible_ = visible; }
-    void messageBox(std::string_view title, std::string_view text) override;
+    bool claimSingleInstance() override { return true; }
+    void setIcon(const Image& icon, std::optional<std::uint32_t> transparent) override {
+        icon_ = icon;
+        iconTransparent_ = transparent;
+    }
 
     // Test controls.
     void pushInput(InputEvent event) { pending_.push_back(event); }
@@ -124,7 +132,8 @@ public:
     bool pointerVisible() const { return pointerVisible_; }
     int presentCount() const { return presentCount_; }
     const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
-    const std::vector<std::string>& messages() const { return messages_; }
+    const Image& icon() const { return icon_; }
+    std::optional<std::uint32_t> iconTransparent() const { return iconTransparent_; }
     // The frame as last presented, 0x00RRGGBB.
     std::uint32_t pixel(int x, int y) const;
     Image snapshot() const;
@@ -136,7 +145,8 @@ private:
     std::vector<InputEvent> pending_;
     std::optional<InputEvent> moveOnShow_;
     std::vector<PixelRect> lastDamage_;
-    std::vector<std::string> messages_;
+    Image icon_;
+    std::optional<std::uint32_t> iconTransparent_;
     bool shown_ = false;
     bool pointerVisible_ = true;
     int presentCount_ = 0;

@@ -68,10 +68,6 @@ void Runtime::end(int status) {
     throw ProgramEnd{status};
 }
 
-void Runtime::messageBox(const std::string& utf8Text, const std::string& title) {
-    platform_.messageBox(title, utf8Text);
-}
-
 void Runtime::attach(Control* control) { controls_.push_back(control); }
 void Runtime::detach(Control* control) {
     std::erase(controls_, control);

@@ -92,8 +92,6 @@ public:
     bool ended() const { return ended_; }
     int exitStatus() const { return exitStatus_; }
 
-    void messageBox(const std::string& utf8Text, const std::string& title);
-
     // Runs until End (or a close from outside); returns the exit status.
     int run();
     // Virtual clock only: runs until the virtual time `t` (ms since start) or

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using sszek::platform::InstanceLock;
@@ -124,34 +125,49 @@ TEST(InstanceLock, SymlinkAtTheLockPathIsNotFollowed) {
     EXPECT_EQ(text, "keep");
 }
 
-TEST(InstanceLock, DirectoryIsTheRuntimeDirOrAPrivateOneUnderTmp) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    std::string keep = saved ? saved : "";
-    TempDir dir;
+TEST(InstanceLock, DirectoryIsOneThatNobodyElseCanWriteInto) {
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const char* savedHome = std::getenv("HOME");
+    const std::string keepRuntime = savedRuntime ? savedRuntime : "", keepHome = savedHome ? savedHome : "";
+    TempDir runtime, home, open;
+    ::chmod(runtime.path().c_str(), 0700);
+    ::chmod(home.path().c_str(), 0755);
+    ::chmod(open.path().c_str(), 0777);
+    const std::string link = home.path() + "/link";
+    fs::create_directory_symlink(runtime.path(), link);
 
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    EXPECT_EQ(InstanceLock::lockDirectory(), dir.path());
+    struct Case {
+        const char* what;
+        std::optional<std::string> runtimeDir, homeDir;
+        std::string expected;
+    } cases[] = {
+        {"the runtime directory", runtime.path(), home.path(), runtime.path()},
+        {"home without a runtime directory", std::nullopt, home.path(), home.path()},
+        {"a relative runtime directory", std::string("relative/dir"), home.path(), home.path()},
+        {"a runtime directory others can write into", open.path(), home.path(), home.path()},
+        {"a symlink as the runtime directory", link, home.path(), home.path()},
+        {"a shared /tmp as home", std::nullopt, std::string("/tmp"), ""},
+        {"neither", std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.runtimeDir) ::setenv("XDG_RUNTIME_DIR", c.runtimeDir->c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (c.homeDir) ::setenv("HOME", c.homeDir->c_str(), 1);
+        else ::unsetenv("HOME");
+        EXPECT_EQ(InstanceLock::lockDirectory(), c.expected) << c.what;
+    }
 
-    // A relative runtime directory is invalid; the private one is used.
-    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
-    std::string expected = "/tmp/sszek-" + std::to_string(::getuid());
-    EXPECT_EQ(InstanceLock::lockDirectory(), expected);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(InstanceLock::lockDirectory(), expected);
-    struct stat info;
-    ASSERT_EQ(::lstat(expected.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(info.st_uid, ::getuid());
-
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     auto lock = InstanceLock::tryAcquire(":lock-test");
     ASSERT_TRUE(lock);
     EXPECT_TRUE(lock->held());
-    EXPECT_TRUE(fs::exists(expected + "/sszek-_lock-test.lock"));
+    EXPECT_TRUE(fs::exists(runtime.path() + "/sszek-_lock-test.lock"));
     lock.reset();
-    fs::remove(expected + "/sszek-_lock-test.lock");
 
-    if (saved) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (savedHome) ::setenv("HOME", keepHome.c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 }  // namespace

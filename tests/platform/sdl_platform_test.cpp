@@ -1,4 +1,5 @@
 #include "platform/display.h"
+#include "platform/end_signals.h"
 
 #include "x11_fixture.h"
 
@@ -136,6 +137,7 @@ TEST_F(RealPlatform, SignalsWakeABlockedWaitAsClose) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            catchEndSignals();
             auto platform = openDisplay(DisplayOptions{});
             platform->show();
             [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
@@ -238,7 +240,10 @@ TEST_F(RealPlatform, LogicalSizeIsScaledIntoASmallWindow) {
     DisplayOptions options;
     options.mode = DisplayMode::Host;
     options.hostWindow = host;
-    options.logicalSize = PixelSize{640, 480};
+    options.hostLogicalSize = [](PixelSize window) -> std::optional<PixelSize> {
+        EXPECT_EQ(window, (PixelSize{320, 240}));
+        return PixelSize{640, 480};
+    };
     auto platform = openDisplay(options);
     EXPECT_EQ(platform->screen().size, (PixelSize{640, 480}));
     EXPECT_DOUBLE_EQ(platform->screen().twipsPerPixelX, 15.0);
@@ -286,18 +291,13 @@ TEST_F(RealPlatform, MissingHostWindowIsAnErrorNotACrash) {
     }
 }
 
-TEST_F(RealPlatform, DisplayIsAvailableOnlyWhenOneAnswers) {
-    EXPECT_TRUE(displayAvailable());
+TEST_F(RealPlatform, NoDisplayIsOneLineThatNamesTheWayOut) {
     std::string saved = std::getenv("DISPLAY");
-    struct Case {
-        const char* display;
-    } cases[] = {{""}, {":9999"}};
-    for (const auto& c : cases) {
-        ::setenv("DISPLAY", c.display, 1);
-        EXPECT_FALSE(displayAvailable()) << c.display;
+    for (const char* display : {"", ":9999"}) {
+        ::setenv("DISPLAY", display, 1);
         try {
             openDisplay(DisplayOptions{});
-            ADD_FAILURE() << "opened " << c.display;
+            ADD_FAILURE() << "opened " << display;
         } catch (const PlatformError& e) {
             std::string what = e.what();
             EXPECT_EQ(what.rfind("sszek: ", 0), 0u) << what;
@@ -306,22 +306,6 @@ TEST_F(RealPlatform, DisplayIsAvailableOnlyWhenOneAnswers) {
         }
     }
     ::setenv("DISPLAY", saved.c_str(), 1);
-}
-
-TEST(DisplayName, ScreenNumberAndUnixPrefixAreDropped) {
-    const char* saved = std::getenv("DISPLAY");
-    std::string keep = saved ? saved : "";
-    struct Case {
-        const char* display;
-        const char* name;
-    } cases[] = {{":0", ":0"}, {":0.0", ":0"}, {"unix:1.2", ":1"}, {"host:10.0", "host:10"},
-                 {"host.example:3", "host.example:3"}};
-    for (const auto& c : cases) {
-        ::setenv("DISPLAY", c.display, 1);
-        EXPECT_EQ(currentDisplayName(), c.name) << c.display;
-    }
-    if (saved) ::setenv("DISPLAY", keep.c_str(), 1);
-    else ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/x11_desktop.h"
+#include "platform/sdl/x11_desktop.h"
 
 #include "x11_fixture.h"
 

@@ -11,16 +11,20 @@ typedef struct _XDisplay Display;
 
 namespace sszek::platform::x11 {
 
-// The root window's pixels (every monitor of the screen) as 0x00RRGGBB.
-// Works with any true-colour visual of 15 to 32 bits. nullopt on an X error or
-// an indexed-colour visual; an X error never ends the process.
-std::optional<Image> readRootWindow(Display* display);
+// The root window's pixels inside `area` (default: all of it, every monitor
+// of the screen), clipped to the root, as 0x00RRGGBB. Works with any
+// true-colour visual of 15 to 32 bits. nullopt on an X error or an
+// indexed-colour visual; an X error never ends the process. The pixels go
+// straight into the image, a band of rows at a time, so the read never holds
+// a second copy of the screen.
+std::optional<Image> readRootWindow(Display* display, std::optional<PixelRect> area = std::nullopt);
 
 // The desktop screenshot a screen-saver host keeps for its hacks: a pixmap of
 // the whole screen named by a property on the window it hands over (or on the
-// root window). The whole pixmap, or nullopt when there is none or it cannot
-// be read.
-std::optional<Image> readHostScreenshot(Display* display, unsigned long window);
+// root window). Its part inside `area` (default: all of it), or nullopt when
+// there is none or it cannot be read.
+std::optional<Image> readHostScreenshot(Display* display, unsigned long window,
+                                        std::optional<PixelRect> area = std::nullopt);
 
 // Where a window lies, in root-window coordinates; nullopt when it is gone.
 std::optional<PixelRect> windowRootArea(Display* display, unsigned long window);

@@ -1,0 +1,108 @@
+#include "platform/sdl/sdl_frame.h"
+
+#include <algorithm>
+
+#include "platform/display.h"
+
+namespace sszek::platform::sdl {
+
+WindowFrame::WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize)
+    : window_(window), logicalSize_(logicalSize) {
+    if (logicalSize_) {
+        // The software renderer draws into the window's own surface, which
+        // any window has, a host's foreign one included.
+        renderer_.reset(SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE));
+        if (!renderer_)
+            throw PlatformError("sszek: cannot draw into the window (" + lastError() + "); check the display's visual");
+        SDL_RenderSetLogicalSize(renderer_.get(), logicalSize_->width, logicalSize_->height);
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         logicalSize_->width, logicalSize_->height));
+        if (!texture_)
+            throw PlatformError("sszek: cannot make the preview's texture (" + lastError() + "); free some memory");
+        SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeLinear);
+    }
+    acquire();
+}
+
+void WindowFrame::acquire() {
+    if (renderer_) {
+        const PixelSize size = *logicalSize_;
+        shadow_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+        frame_ = FrameBuffer{reinterpret_cast<std::uint8_t*>(shadow_.data()), size.width, size.height, size.width * 4};
+        direct_ = false;
+        return;
+    }
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_)
+        throw PlatformError("sszek: cannot get the window's pixels (" + lastError() + "); check the display's visual");
+    if (surface_->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface_)) {
+        direct_ = true;
+        shadow_.clear();
+        shadow_.shrink_to_fit();
+        frame_ = FrameBuffer{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch};
+    } else {
+        direct_ = false;
+        shadow_.assign(static_cast<std::size_t>(surface_->w) * surface_->h, 0);
+        frame_ = FrameBuffer{reinterpret_cast<std::uint8_t*>(shadow_.data()), surface_->w, surface_->h,
+                             surface_->w * 4};
+    }
+}
+
+bool WindowFrame::refresh() {
+    const PixelSize before = size();
+    acquire();
+    return size() != before;
+}
+
+void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {
+    std::vector<SDL_Rect> rects;
+    rects.reserve(damage.size());
+    for (const PixelRect& r : damage) {
+        const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int x1 = std::min(r.x + r.width, frame_.width), y1 = std::min(r.y + r.height, frame_.height);
+        if (x1 > x0 && y1 > y0) rects.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+    }
+    if (rects.empty()) return;
+
+    if (renderer_) {
+        for (const SDL_Rect& r : rects) {
+            const std::uint8_t* from = frame_.pixels + static_cast<std::ptrdiff_t>(r.y) * frame_.stride + r.x * 4;
+            SDL_UpdateTexture(texture_.get(), &r, from, frame_.stride);
+        }
+        if (!onScreen) return;
+        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer_.get());
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+        SDL_RenderPresent(renderer_.get());
+        return;
+    }
+    if (!direct_) {
+        if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+        for (const SDL_Rect& r : rects) {
+            const std::uint8_t* from = frame_.pixels + static_cast<std::ptrdiff_t>(r.y) * frame_.stride + r.x * 4;
+            std::uint8_t* to = static_cast<std::uint8_t*>(surface_->pixels) +
+                               static_cast<std::ptrdiff_t>(r.y) * surface_->pitch + r.x * surface_->format->BytesPerPixel;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, from, frame_.stride, surface_->format->format, to,
+                              surface_->pitch);
+        }
+        if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    }
+    // Before the window is mapped there is nothing to send to; the whole
+    // frame goes when it shows.
+    if (!onScreen) return;
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+}
+
+void WindowFrame::presentAll(bool onScreen) {
+    const PixelRect all{0, 0, frame_.width, frame_.height};
+    present(std::span<const PixelRect>(&all, 1), onScreen);
+}
+
+std::pair<int, int> WindowFrame::fromWindow(int x, int y) const {
+    if (!renderer_) return {x, y};
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(renderer_.get(), x, y, &lx, &ly);
+    return {std::clamp(static_cast<int>(lx), 0, frame_.width - 1), std::clamp(static_cast<int>(ly), 0, frame_.height - 1)};
+}
+
+}  // namespace sszek::platform::sdl

@@ -1,0 +1,48 @@
+// The frame the runtime composes into, and getting its damaged parts onto the
+// window: the window's own pixels when their format is ours, else a shadow
+// converted on present, or a texture scaled to the window for a preview.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace sszek::platform::sdl {
+
+class WindowFrame {
+public:
+    // `logicalSize`: the frame has this size and is scaled to the window.
+    // Throws PlatformError when the window's pixels cannot be had.
+    WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize);
+
+    // After the window changed size: true when the frame's size changed.
+    bool refresh();
+
+    const FrameBuffer& buffer() const { return frame_; }
+    PixelSize size() const { return {frame_.width, frame_.height}; }
+
+    // Converts and keeps the damaged parts; sends them to the window only
+    // when `onScreen`.
+    void present(std::span<const PixelRect> damage, bool onScreen);
+    void presentAll(bool onScreen);
+
+    // A point of the window in frame coordinates (they differ in a preview).
+    std::pair<int, int> fromWindow(int x, int y) const;
+
+private:
+    void acquire();
+
+    SDL_Window* window_;
+    std::optional<PixelSize> logicalSize_;
+    RendererPtr renderer_;  // logical-size mode only
+    TexturePtr texture_;    // logical-size mode only
+    SDL_Surface* surface_ = nullptr;  // owned by the window
+    std::vector<std::uint32_t> shadow_;
+    FrameBuffer frame_{};
+    bool direct_ = false;
+};
+
+}  // namespace sszek::platform::sdl

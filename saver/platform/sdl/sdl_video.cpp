@@ -1,0 +1,50 @@
+#include "platform/sdl/sdl_video.h"
+
+#include <cstdlib>
+
+#include "platform/display.h"
+
+namespace sszek::platform::sdl {
+
+std::string lastError() {
+    const char* error = SDL_GetError();
+    return error && *error ? error : "unknown SDL error";
+}
+
+std::string sessionDisplayName() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return "";
+}
+
+Video::Video() {
+    // Signals are ours (SIGHUP too); a saver must not keep the monitor
+    // from powering down; a full-screen saver spanning several monitors
+    // must not minimise when another monitor's window takes the focus.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window surface stays the window system's own image (shared
+    // memory on X11): damaged rectangles go straight to the server, and
+    // SDL does not recreate the window for an OpenGL texture behind our
+    // back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A screen saver belongs on the desktop's display, never on a bare
+    // console or an off-screen driver that SDL would fall back to.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string name = sessionDisplayName();
+        throw PlatformError("sszek: cannot open the display" + (name.empty() ? std::string() : " \"" + name + "\"") +
+                            " (" + lastError() +
+                            "); check DISPLAY and that the X server runs, or record the show with --record DIR");
+    }
+    // Typed keys are key presses to us; an input method must not eat them.
+    SDL_StopTextInput();
+}
+
+Video::~Video() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+}  // namespace sszek::platform::sdl

@@ -1,0 +1,324 @@
+#include "platform/sdl/x11_desktop.h"
+
+#include "platform/sdl/x11_errors.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace sszek::platform::x11 {
+namespace {
+
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using XImagePtr = std::unique_ptr<XImage, ImageDeleter>;
+
+struct XFreeDeleter {
+    void operator()(void* data) const { XFree(data); }
+};
+
+// One colour channel of a true-colour pixel, widened or narrowed to 8 bits.
+struct Channel {
+    unsigned long mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(unsigned long m) : mask(m) {
+        if (mask != 0) {
+            shift = std::countr_zero(mask);
+            bits = std::popcount(mask);
+        }
+    }
+    std::uint32_t level(unsigned long pixel) const {
+        if (bits == 0) return 0;
+        unsigned long v = (pixel & mask) >> shift;
+        if (bits >= 8) return static_cast<std::uint32_t>(v >> (bits - 8));
+        unsigned long max = (1ul << bits) - 1;
+        return static_cast<std::uint32_t>((v * 255 + max / 2) / max);
+    }
+};
+
+// Rows of an X image turned into 0x00RRGGBB.
+class PixelConverter {
+public:
+    explicit PixelConverter(const Visual* visual)
+        : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask),
+          plain_(visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {}
+
+    void convert(const XImage* from, int rows, std::uint32_t* to, int width) const {
+        const bool nativeOrder =
+            (from->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+        for (int y = 0; y < rows; ++y) {
+            std::uint32_t* out = to + static_cast<std::size_t>(y) * width;
+            const char* row = from->data + static_cast<std::ptrdiff_t>(y) * from->bytes_per_line;
+            if (from->bits_per_pixel == 32 && nativeOrder && plain_) {
+                // The usual 8-8-8 screen: the pixels are ours already, less
+                // what a 32-bit visual keeps in the top byte.
+                const auto* in = reinterpret_cast<const std::uint32_t*>(row);
+                for (int x = 0; x < width; ++x) out[x] = in[x] & 0xFFFFFFu;
+            } else if (from->bits_per_pixel == 32 && nativeOrder) {
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t p;
+                    std::memcpy(&p, row + 4 * x, 4);
+                    out[x] = rgb(p);
+                }
+            } else if (from->bits_per_pixel == 16 && nativeOrder) {
+                for (int x = 0; x < width; ++x) {
+                    std::uint16_t p;
+                    std::memcpy(&p, row + 2 * x, 2);
+                    out[x] = rgb(p);
+                }
+            } else {
+                for (int x = 0; x < width; ++x)
+                    out[x] = rgb(XGetPixel(const_cast<XImage*>(from), x, y));
+            }
+        }
+    }
+
+private:
+    std::uint32_t rgb(unsigned long p) const { return red_.level(p) << 16 | green_.level(p) << 8 | blue_.level(p); }
+
+    Channel red_, green_, blue_;
+    bool plain_;
+};
+
+// A shared-memory image of one band of rows, which the server fills without
+// sending the pixels over the connection. Local displays only.
+class SharedBand {
+public:
+    SharedBand(Display* display, Visual* visual, int depth, int width, int rows) : display_(display) {
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return;
+        image_.reset(XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info_,
+                                     static_cast<unsigned>(width), static_cast<unsigned>(rows)));
+        if (!image_) return;
+        info_.shmid = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * rows,
+                               IPC_CREAT | 0600);
+        if (info_.shmid < 0) return;
+        info_.shmaddr = image_->data = static_cast<char*>(::shmat(info_.shmid, nullptr, 0));
+        // Marked for removal at once: the segment goes when both sides let go,
+        // whatever happens to us.
+        ::shmctl(info_.shmid, IPC_RMID, nullptr);
+        if (info_.shmaddr == reinterpret_cast<char*>(-1)) {
+            info_.shmaddr = image_->data = nullptr;
+            return;
+        }
+        info_.readOnly = False;
+        ErrorTrap trap(display);
+        XShmAttach(display, &info_);
+        attached_ = !trap.failed();
+    }
+    ~SharedBand() {
+        if (attached_) {
+            XShmDetach(display_, &info_);
+            XSync(display_, False);
+        }
+        if (info_.shmaddr) ::shmdt(info_.shmaddr);
+        if (image_) image_->data = nullptr;  // not Xlib's to free
+    }
+    SharedBand(const SharedBand&) = delete;
+    SharedBand& operator=(const SharedBand&) = delete;
+
+    bool usable() const { return attached_; }
+    XImage* image() const { return image_.get(); }
+
+private:
+    Display* display_;
+    XShmSegmentInfo info_{};
+    XImagePtr image_;
+    bool attached_ = false;
+};
+
+std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* visual, int depth,
+                                  PixelRect area) {
+    if (area.empty() || visual == nullptr) return std::nullopt;
+    if (visual->c_class != TrueColor && visual->c_class != DirectColor) return std::nullopt;
+    if (depth < 15) return std::nullopt;
+
+    // The image carries no masks when the drawable is a pixmap, so they come
+    // from the visual the pixels were drawn for.
+    const PixelConverter converter(visual);
+    Image image;
+    image.width = area.width;
+    image.height = area.height;
+    image.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
+
+    // About a megabyte a band: few round trips, little memory.
+    const int bandRows = std::clamp((1 << 18) / std::max(1, area.width), 1, area.height);
+    SharedBand band(display, visual, depth, area.width, bandRows);
+    ErrorTrap trap(display);
+    for (int y = 0; y < area.height; y += bandRows) {
+        const int rows = std::min(bandRows, area.height - y);
+        std::uint32_t* to = image.pixels.data() + static_cast<std::size_t>(y) * area.width;
+        if (band.usable()) {
+            XImage* shared = band.image();
+            shared->height = rows;
+            if (XShmGetImage(display, drawable, shared, area.x, area.y + y, AllPlanes) && !trap.failed()) {
+                converter.convert(shared, rows, to, area.width);
+                continue;
+            }
+            // A drawable the server cannot read through shared memory: the
+            // connection then carries the pixels.
+        }
+        XImagePtr part(XGetImage(display, drawable, area.x, area.y + y, static_cast<unsigned>(area.width),
+                                 static_cast<unsigned>(rows), AllPlanes, ZPixmap));
+        if (trap.failed() || !part || part->bits_per_pixel < 15) return std::nullopt;
+        converter.convert(part.get(), rows, to, area.width);
+    }
+    return image;
+}
+
+PixelRect clipped(PixelRect area, int width, int height) {
+    const int x0 = std::clamp(area.x, 0, width), y0 = std::clamp(area.y, 0, height);
+    const int x1 = std::clamp(area.x + area.width, 0, width), y1 = std::clamp(area.y + area.height, 0, height);
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The pixmap id a host stored on `window`, or 0.
+Pixmap screenshotProperty(Display* display, Window window) {
+    // Newer hosts name the property without the X, older ones with it.
+    for (const char* name : {"_SCREENSAVER_SCREENSHOT", "_XSCREENSAVER_SCREENSHOT"}) {
+        Atom atom = XInternAtom(display, name, True);
+        if (atom == None) continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ErrorTrap trap(display);
+        int status = XGetWindowProperty(display, window, atom, 0, 1, False, XA_PIXMAP, &type,
+                                        &format, &count, &after, &data);
+        std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+        if (trap.failed() || status != Success) continue;
+        if (type == XA_PIXMAP && format == 32 && count == 1 && data) {
+            // Format-32 properties arrive as an array of long.
+            Pixmap pixmap = static_cast<Pixmap>(*reinterpret_cast<unsigned long*>(data));
+            if (pixmap != None) return pixmap;
+        }
+    }
+    return None;
+}
+
+Visual* visualForDepth(Display* display, int depth, Visual* preferred, int preferredDepth) {
+    if (preferred && preferredDepth == depth) return preferred;
+    int screen = DefaultScreen(display);
+    if (DefaultDepth(display, screen) == depth) return DefaultVisual(display, screen);
+    XVisualInfo info;
+    if (XMatchVisualInfo(display, screen, depth, TrueColor, &info)) return info.visual;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<Image> readRootWindow(Display* display, std::optional<PixelRect> area) {
+    if (display == nullptr) return std::nullopt;
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    {
+        ErrorTrap trap(display);
+        Status ok = XGetWindowAttributes(display, root, &attributes);
+        if (trap.failed() || !ok) return std::nullopt;
+    }
+    const PixelRect whole{0, 0, attributes.width, attributes.height};
+    return readDrawable(display, root, attributes.visual, attributes.depth,
+                        clipped(area.value_or(whole), whole.width, whole.height));
+}
+
+std::optional<Image> readHostScreenshot(Display* display, unsigned long window, std::optional<PixelRect> area) {
+    if (display == nullptr) return std::nullopt;
+    Window root = DefaultRootWindow(display);
+    Pixmap pixmap = screenshotProperty(display, window);
+    if (pixmap == None && window != root) pixmap = screenshotProperty(display, root);
+    if (pixmap == None) return std::nullopt;
+
+    Window geometryRoot;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XWindowAttributes attributes{};
+    {
+        ErrorTrap trap(display);
+        Status ok = XGetGeometry(display, pixmap, &geometryRoot, &x, &y, &width, &height, &border,
+                                 &depth);
+        if (trap.failed() || !ok) return std::nullopt;
+        if (!XGetWindowAttributes(display, window, &attributes) || trap.failed())
+            attributes = XWindowAttributes{};
+    }
+    Visual* visual = visualForDepth(display, static_cast<int>(depth), attributes.visual,
+                                    attributes.depth);
+    const PixelRect whole{0, 0, static_cast<int>(width), static_cast<int>(height)};
+    return readDrawable(display, pixmap, visual, static_cast<int>(depth),
+                        clipped(area.value_or(whole), whole.width, whole.height));
+}
+
+std::optional<PixelRect> windowRootArea(Display* display, unsigned long window) {
+    if (display == nullptr) return std::nullopt;
+    ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || trap.failed()) return std::nullopt;
+    int x = 0, y = 0;
+    Window child;
+    if (!XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) ||
+        trap.failed())
+        return std::nullopt;
+    return PixelRect{x, y, attributes.width, attributes.height};
+}
+
+std::optional<double> resourceDpi(Display* display) {
+    if (display == nullptr) return std::nullopt;
+    const char* value = XGetDefault(display, "Xft", "dpi");
+    if (value == nullptr) return std::nullopt;
+    char* end = nullptr;
+    double dpi = std::strtod(value, &end);
+    if (end == value || !std::isfinite(dpi) || dpi < 24.0 || dpi > 2000.0) return std::nullopt;
+    return dpi;
+}
+
+double twipsPerPixelForDpi(std::optional<double> dpi) {
+    return dpi ? 1440.0 / *dpi : 15.0;
+}
+
+Image cropImage(const Image& image, PixelRect area) {
+    int x0 = std::clamp(area.x, 0, image.width);
+    int y0 = std::clamp(area.y, 0, image.height);
+    int x1 = std::clamp(area.x + area.width, 0, image.width);
+    int y1 = std::clamp(area.y + area.height, 0, image.height);
+    Image out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    if (out.empty()) return Image{};
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint32_t* from = image.pixels.data() + static_cast<std::size_t>(y0 + y) * image.width + x0;
+        std::copy(from, from + out.width, out.pixels.data() + static_cast<std::size_t>(y) * out.width);
+    }
+    return out;
+}
+
+Image scaleImage(const Image& image, PixelSize size) {
+    if (image.empty() || size.width <= 0 || size.height <= 0) return Image{};
+    Image out;
+    out.width = size.width;
+    out.height = size.height;
+    out.pixels.resize(static_cast<std::size_t>(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y) {
+        int sy = static_cast<int>((static_cast<long long>(y) * image.height) / size.height);
+        for (int x = 0; x < size.width; ++x) {
+            int sx = static_cast<int>((static_cast<long long>(x) * image.width) / size.width);
+            out.pixels[static_cast<std::size_t>(y) * size.width + x] = image.at(sx, sy);
+        }
+    }
+    return out;
+}
+
+}  // namespace sszek::platform::x11

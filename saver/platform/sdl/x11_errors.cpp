@@ -1,0 +1,88 @@
+#include "platform/sdl/x11_errors.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace sszek::platform::x11 {
+namespace {
+
+int trapDepth = 0;
+int trapError = 0;
+
+struct WatchedWindow {
+    unsigned long id = 0;
+    bool gone = false;
+    XErrorHandler previous = nullptr;
+};
+WatchedWindow watched;
+
+int recordError(Display*, XErrorEvent* error) {
+    if (trapError == 0) trapError = error->error_code;
+    return 0;
+}
+
+int onForeignWindowError(Display* display, XErrorEvent* error) {
+    if (watched.id != 0 && error->resourceid == watched.id &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        watched.gone = true;
+        return 0;
+    }
+    return watched.previous ? watched.previous(display, error) : 0;
+}
+
+// Built once, while memory can still be had; written with one write(2).
+char lossLine[512] = "sszek: lost the connection to the X display; start sszek again once the display is back\n";
+
+int onConnectionLoss(Display*) {
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, lossLine, std::strlen(lossLine));
+    ::_exit(1);
+}
+
+}  // namespace
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    if (trapDepth++ == 0) trapError = 0;
+    previous_ = reinterpret_cast<void*>(XSetErrorHandler(&recordError));
+}
+
+ErrorTrap::~ErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
+    --trapDepth;
+}
+
+bool ErrorTrap::failed() {
+    XSync(display_, False);
+    return trapError != 0;
+}
+
+int ErrorTrap::firstError() const { return trapError; }
+
+void watchForeignWindow(Display* display, unsigned long window) {
+    XSync(display, False);
+    watched.id = window;
+    watched.gone = false;
+    XErrorHandler previous = XSetErrorHandler(&onForeignWindowError);
+    if (previous != &onForeignWindowError) watched.previous = previous;
+}
+
+void unwatchForeignWindow() {
+    if (watched.id == 0) return;
+    XSetErrorHandler(watched.previous);
+    watched = WatchedWindow{};
+}
+
+bool foreignWindowGone() { return watched.gone; }
+
+void endOnConnectionLoss(const char* displayName) {
+    const std::string line = std::string("sszek: lost the connection to the X display ") + displayName +
+                             " (the X server ended or closed it); start sszek again once the display is back\n";
+    if (line.size() < sizeof lossLine) std::memcpy(lossLine, line.c_str(), line.size() + 1);
+    XSetIOErrorHandler(&onConnectionLoss);
+}
+
+}  // namespace sszek::platform::x11

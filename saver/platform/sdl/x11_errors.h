@@ -1,0 +1,40 @@
+// X errors and the loss of the X connection. Xlib's default handlers print a
+// dump and end the process; a window or pixmap that vanishes under us must
+// only mean "not there", and a server that goes away gets our own line.
+#pragma once
+
+#include <cstdint>
+
+typedef struct _XDisplay Display;
+
+namespace sszek::platform::x11 {
+
+// Catches every X error of the requests made while it lives (one thread, so
+// one at a time). failed() syncs and says whether any came.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    bool failed();
+    // The error code of the first error caught (0: none yet).
+    int firstError() const;
+
+private:
+    Display* display_;
+    void* previous_;
+};
+
+// From now on, errors about `window` (BadWindow, BadDrawable) mark it gone
+// instead of ending the process; others go to the handler that was there.
+void watchForeignWindow(Display* display, unsigned long window);
+void unwatchForeignWindow();
+bool foreignWindowGone();
+
+// When the connection to the X server breaks, the process ends at once with
+// one line on stderr naming `displayName`, and status 1.
+void endOnConnectionLoss(const char* displayName);
+
+}  // namespace sszek::platform::x11
