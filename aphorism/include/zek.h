@@ -1,4 +1,4 @@
-/* zek.h - the aphorism library zekdll2.so.
+/* zek.h - the aphorism library zekdll2.so (zekdll2.dll on Windows).
  *
  * Each call of ZEK writes one random Japanese aphorism, "XとはAYである。"
  * (X is an A Y), as zero-terminated Shift-JIS (code page 932) bytes. All
@@ -10,13 +10,20 @@
  * directory); zek and sszek take it from ../lib/sszek beside themselves:
  *   void *lib = dlopen("/usr/lib/sszek/" ZEK_LIBRARY_FILE, RTLD_NOW);
  *   zek_proc zek = (zek_proc)dlsym(lib, "ZEK");
+ * On Windows, load it by its full path in the program's own folder, never
+ * by a bare name that would also search the current directory:
+ *   HMODULE lib = LoadLibraryExW(path, NULL, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+ *                                LOAD_LIBRARY_SEARCH_SYSTEM32);
  */
 #ifndef ZEK_H
 #define ZEK_H
 
 #include <stdint.h>
 
-#if defined(__GNUC__)
+#if defined(_WIN32)
+/* The DLL's exports are listed by name in its module definition file. */
+#define ZEK_API
+#elif defined(__GNUC__)
 #define ZEK_API __attribute__((visibility("default")))
 #else
 #define ZEK_API
@@ -26,7 +33,11 @@
 extern "C" {
 #endif
 
+#if defined(_WIN32)
+#define ZEK_LIBRARY_FILE "zekdll2.dll"
+#else
 #define ZEK_LIBRARY_FILE "zekdll2.so"
+#endif
 
 /* The longest sentence is 48 bytes; with its zero byte it needs 49. */
 #define ZEK_BUFFER_BYTES 49

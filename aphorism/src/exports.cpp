@@ -1,7 +1,11 @@
 // The library's C entry points. The system loader of the original platform
 // called LIBMAIN on load and WEP on unload; here an ELF constructor and
-// destructor do.
+// destructor do, or on Windows the DLL's entry point.
 #include <zek.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <atomic>
 
@@ -35,7 +39,20 @@ void ZEKSEED(uint16_t seed) {
 
 }  // extern "C"
 
+#ifdef _WIN32
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    // Threads starting and ending are no business of the library.
+    DisableThreadLibraryCalls(instance);
+    LIBMAIN(0, 0, 0, nullptr);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    WEP(0);
+  }
+  return TRUE;
+}
+#else
 namespace {
 [[gnu::constructor]] void on_load() { LIBMAIN(0, 0, 0, nullptr); }
 [[gnu::destructor]] void on_unload() { WEP(0); }
 }  // namespace
+#endif

@@ -41,11 +41,16 @@ std::size_t compose(const Choice& choice, char* buffer) {
 }
 
 LocalClock read_local_clock() {
-  // localtime_r need not look at TZ again; make it.
-  tzset();
   const std::time_t now = std::time(nullptr);
   LocalClock clock{};
+#ifdef _WIN32
+  _tzset();
+  localtime_s(&clock.local, &now);
+#else
+  // localtime_r need not look at TZ again; make it.
+  tzset();
   localtime_r(&now, &clock.local);
+#endif
   clock.tz_set = std::getenv("TZ") != nullptr;
   return clock;
 }
@@ -58,7 +63,11 @@ std::int64_t calendar_seconds(const LocalClock& clock) {
     return static_cast<std::int64_t>(std::mktime(&fields));
   }
   constexpr std::int64_t japan_offset = 9 * 60 * 60;
+#ifdef _WIN32
+  return static_cast<std::int64_t>(_mkgmtime(&fields)) - japan_offset;
+#else
   return static_cast<std::int64_t>(timegm(&fields)) - japan_offset;
+#endif
 }
 
 }  // namespace zek

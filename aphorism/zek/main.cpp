@@ -1,9 +1,15 @@
 // zek: prints aphorisms from the aphorism library, loaded the way the saver
-// loads it: from the one place beside the program where it is installed.
-#include <dlfcn.h>
+// loads it: from the one place beside the program where it is installed
+// (on Windows, zek.exe's own folder).
 #include <getopt.h>
-#include <iconv.h>
 #include <zek.h>
+
+#ifdef _WIN32
+#include "windows_io.h"
+#else
+#include <dlfcn.h>
+#include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -46,9 +52,15 @@ class UsageError {
   std::string message_;
 };
 
+#ifdef _WIN32
+using zek_cli::Library;
+using zek_cli::ShiftJisToUtf8;
+#else
 class Library {
  public:
-  explicit Library(const char* file) : handle_(dlopen(file, RTLD_NOW)) {}
+  explicit Library(const char* file) : handle_(dlopen(file, RTLD_NOW)) {
+    if (handle_ == nullptr) error_ = dlerror();
+  }
   ~Library() {
     if (handle_ != nullptr) dlclose(handle_);
   }
@@ -56,10 +68,13 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   bool loaded() const { return handle_ != nullptr; }
+  // Why the library did not load.
+  const std::string& error() const { return error_; }
   void* symbol(const char* name) const { return dlsym(handle_, name); }
 
  private:
   void* handle_;
+  std::string error_;
 };
 
 class ShiftJisToUtf8 {
@@ -91,6 +106,7 @@ class ShiftJisToUtf8 {
  private:
   iconv_t cd_;
 };
+#endif
 
 template <typename T>
 std::optional<T> parse_number(std::string_view text, T max) {
@@ -165,10 +181,14 @@ int output_failed(int error) {
 }
 
 // Every write is checked, so a full disk or a closed pipe ends the run at
-// once instead of after the last sentence.
-bool write_line(std::string_view text) {
+// once instead of after the last sentence. Raw text is the library's bytes.
+#ifdef _WIN32
+bool write_line(std::string_view text, bool raw) { return zek_cli::write_line(text, raw); }
+#else
+bool write_line(std::string_view text, bool /*raw*/) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::putc('\n', stdout) != EOF;
 }
+#endif
 
 // A library that loads but is not the aphorism library counts as bad input.
 constexpr int wrong_library_status = 2;
@@ -177,22 +197,32 @@ constexpr int wrong_library_status = 2;
 // as built and as installed. The path is absolute, so the loader searches
 // nothing: not LD_LIBRARY_PATH, whose empty entries would mean the current
 // directory.
+#ifdef _WIN32
+std::filesystem::path library_path(std::error_code& error) {
+  return zek_cli::program_path(error).parent_path() / ZEK_LIBRARY_FILE;
+}
+constexpr char no_location_text[] = "cannot find zek.exe's own location (";
+constexpr char no_location_hint[] = "); start it by its path";
+constexpr char library_hint[] = "put " ZEK_LIBRARY_FILE " in the folder of zek.exe";
+#else
 std::filesystem::path library_path(std::error_code& error) {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   return program.parent_path() / ZEK_LIBRARY_DIR / ZEK_LIBRARY_FILE;
 }
+constexpr char no_location_text[] = "cannot find zek's own location (/proc/self/exe: ";
+constexpr char no_location_hint[] = "); run it where /proc is mounted";
+constexpr char library_hint[] = "install " ZEK_LIBRARY_FILE " in " ZEK_LIBRARY_DIR " from zek's directory";
+#endif
 
 int run(const Options& options) {
   std::error_code error;
   const std::filesystem::path file = library_path(error);
   if (error) {
-    return fail("cannot find zek's own location (/proc/self/exe: " + error.message() +
-                "); run it where /proc is mounted");
+    return fail(no_location_text + error.message() + no_location_hint);
   }
   Library library(file.c_str());
   if (!library.loaded()) {
-    return fail(std::string("cannot load the aphorism library (") + dlerror() +
-                "); install " ZEK_LIBRARY_FILE " in " ZEK_LIBRARY_DIR " from zek's directory");
+    return fail("cannot load the aphorism library (" + library.error() + "); " + library_hint);
   }
   const auto zek = reinterpret_cast<zek_proc>(library.symbol("ZEK"));
   if (zek == nullptr) {
@@ -219,9 +249,9 @@ int run(const Options& options) {
     const std::string_view sentence(buffer, static_cast<std::size_t>(zek(buffer)));
     bool written = false;
     if (options.sjis) {
-      written = write_line(sentence);
+      written = write_line(sentence, true);
     } else if (auto text = converter.convert(sentence)) {
-      written = write_line(*text);
+      written = write_line(*text, false);
     } else {
       return fail("the library wrote bytes that are not Shift-JIS; look at them with --sjis");
     }
@@ -241,6 +271,10 @@ int show(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The same bytes as on Linux: lines end in a bare line feed.
+  zek_cli::binary_stdout();
+#endif
   Options options;
   try {
     options = parse_options(argc, argv);

@@ -2,6 +2,10 @@
 // built library and running the built zek.
 #pragma once
 
+#ifdef _WIN32
+#include "support_windows.h"
+#else
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
@@ -185,3 +189,5 @@ inline Outcome run(const std::filesystem::path& program, const std::vector<std::
 }
 
 }  // namespace zek_test
+
+#endif  // _WIN32
