@@ -1,19 +1,11 @@
 #include "runtime/controls.h"
 
-#include "runtime/image_surface.h"
 #include "runtime/runtime.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sszek::runtime {
-namespace {
-
-void setSource(cairo_t* cr, Colour c) {
-    cairo_set_source_rgb(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
-}
-
-}  // namespace
 
 // ---- Control --------------------------------------------------------------
 
@@ -97,7 +89,7 @@ void PictureBox::setBorder(bool b) {
 
 void PictureBox::setPicture(std::shared_ptr<const platform::Image> picture) {
     picture_ = std::move(picture);
-    pictureSurface_.reset();
+    pictureView_.reset();
     damage();
 }
 
@@ -108,12 +100,8 @@ void PictureBox::ensureImage() {
     // The persistent image only ever grows, keeping what was drawn, as a
     // window's backing image does when the window is enlarged.
     const int nw = std::max(w, imageWidth_), nh = std::max(h, imageHeight_);
-    CairoSurface grown(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, nw, nh));
-    if (image_) {
-        CairoContext cr(cairo_create(grown.get()));
-        cairo_set_source_surface(cr.get(), image_.get(), 0, 0);
-        cairo_paint(cr.get());
-    }
+    auto grown = std::make_unique<Layer>(nw, nh);
+    if (image_) Canvas(*grown).drawLayer(*image_, 0, 0);
     image_ = std::move(grown);
     imageWidth_ = nw;
     imageHeight_ = nh;
@@ -158,10 +146,9 @@ void PictureBox::print(const SjisString& text, bool lineEnd) {
     const TextExtent extent = runtime_.text().measure(font_, utf8);
     if (!utf8.empty()) {
         ensureImage();
-        CairoContext cr(cairo_create(image_.get()));
+        Canvas canvas(*image_);
         const double x = pxX(currentX_), y = pxY(currentY_);
-        runtime_.text().draw(cr.get(), font_, utf8, x, y, redOf(foreColor_) / 255.0, greenOf(foreColor_) / 255.0,
-                             blueOf(foreColor_) / 255.0);
+        runtime_.text().draw(canvas, font_, utf8, x, y, foreColor_);
         damagePixels(x, y, x + extent.width, y + extent.height);
     }
     if (lineEnd) {
@@ -184,26 +171,20 @@ void PictureBox::line(LinePoint from, LinePoint to, std::optional<Colour> colour
         y2 += y1;
     }
     ensureImage();
-    CairoContext cr(cairo_create(image_.get()));
-    // Crisp pixels, as a raster display draws lines and boxes.
-    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
-    setSource(cr.get(), colour.value_or(foreColor_));
+    Canvas canvas(*image_);
+    const Colour c = colour.value_or(foreColor_);
     if (kind == LineKind::FilledBox) {
         // The box covers whole pixels from the first corner up to, not
         // including, the second, so drawing it again with the same corners in
         // another colour replaces exactly the same pixels.
         const double px1 = std::floor(pxX(std::min(x1, x2)) + 0.5), px2 = std::floor(pxX(std::max(x1, x2)) + 0.5);
         const double py1 = std::floor(pxY(std::min(y1, y2)) + 0.5), py2 = std::floor(pxY(std::max(y1, y2)) + 0.5);
-        cairo_rectangle(cr.get(), px1, py1, px2 - px1, py2 - py1);
-        cairo_fill(cr.get());
+        canvas.fillBox(px1, py1, px2 - px1, py2 - py1, c);
         damagePixels(px1, py1, px2, py2);
     } else {
         // Pixel (x, y) is the square from x to x + 1; a line joins centres.
         const double ax = pxX(x1) + 0.5, ay = pxY(y1) + 0.5, bx = pxX(x2) + 0.5, by = pxY(y2) + 0.5;
-        cairo_set_line_width(cr.get(), drawWidth_);
-        cairo_move_to(cr.get(), ax, ay);
-        cairo_line_to(cr.get(), bx, by);
-        cairo_stroke(cr.get());
+        canvas.line(ax, ay, bx, by, drawWidth_, c);
         const double pad = drawWidth_;
         damagePixels(std::min(ax, bx) - pad, std::min(ay, by) - pad, std::max(ax, bx) + pad, std::max(ay, by) + pad);
     }
@@ -211,46 +192,32 @@ void PictureBox::line(LinePoint from, LinePoint to, std::optional<Colour> colour
     currentY_ = y2;
 }
 
-void PictureBox::compose(cairo_t* cr) {
+void PictureBox::compose(Canvas& canvas) {
     const auto r = screenRect();
-    cairo_save(cr);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    cairo_clip(cr);
-    setSource(cr, backColor_);
-    cairo_paint(cr);
-    if (picture_ && !picture_->empty()) paintImage(cr, pictureSurface_, *picture_, r.x, r.y);
-    if (image_) {
-        cairo_set_source_surface(cr, image_.get(), r.x, r.y);
-        cairo_paint(cr);
-    }
-    if (border_) {
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1);
-        cairo_stroke(cr);
-    }
-    cairo_restore(cr);
+    canvas.save();
+    canvas.clip(r);
+    canvas.paint(backColor_);
+    if (picture_ && !picture_->empty()) canvas.drawPicture(*picture_, pictureView_, r.x, r.y);
+    if (image_) canvas.drawLayer(*image_, r.x, r.y);
+    if (border_) canvas.outline(r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1, 1, 0x000000);
+    canvas.restore();
 }
 
 platform::Image PictureBox::renderedImage() const {
     const auto r = screenRect();
-    CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, r.width), std::max(1, r.height)));
+    const int w = std::max(1, r.width), h = std::max(1, r.height);
+    platform::Image out{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
     {
-        CairoContext cr(cairo_create(s.get()));
-        setSource(cr.get(), backColor_);
-        cairo_paint(cr.get());
-        if (picture_ && !picture_->empty()) {
-            CairoSurface view = viewOf(*picture_);
-            cairo_set_source_surface(cr.get(), view.get(), 0, 0);
-            cairo_paint(cr.get());
-        }
-        if (image_) {
-            cairo_set_source_surface(cr.get(), image_.get(), 0, 0);
-            cairo_paint(cr.get());
-        }
+        Canvas canvas(out);
+        canvas.paint(backColor_);
+        PictureView view;
+        if (picture_ && !picture_->empty()) canvas.drawPicture(*picture_, view, 0, 0);
+        if (image_) canvas.drawLayer(*image_, 0, 0);
+        canvas.flush();
     }
-    return imageOf(s.get());
+    // The byte above the colour is unused; whatever the drawing left there goes.
+    for (auto& p : out.pixels) p &= 0xFFFFFFu;
+    return out;
 }
 
 // ---- Form -----------------------------------------------------------------
@@ -259,16 +226,14 @@ Form::Form(Runtime& runtime, std::string name) : PictureBox(runtime, std::move(n
     setBackColor(0);
 }
 
-void Form::compose(cairo_t* cr) {
+void Form::compose(Canvas& canvas) {
     // The form shows its persistent image: the desktop snapshot.
     const auto r = screenRect();
-    cairo_save(cr);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, redOf(backColor()) / 255.0, greenOf(backColor()) / 255.0, blueOf(backColor()) / 255.0);
-    cairo_paint(cr);
-    if (persistentImage && !persistentImage->empty()) paintImage(cr, imageSurface_, *persistentImage, r.x, r.y);
-    cairo_restore(cr);
+    canvas.save();
+    canvas.clip(r);
+    canvas.paint(backColor());
+    if (persistentImage && !persistentImage->empty()) canvas.drawPicture(*persistentImage, imageView_, r.x, r.y);
+    canvas.restore();
 }
 
 // ---- Label ----------------------------------------------------------------
@@ -313,14 +278,13 @@ void Label::autoSize() {
 
 void Label::renderCache() {
     const auto r = screenRect();
-    cache_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, r.width), std::max(1, r.height)));
-    CairoContext cr(cairo_create(cache_.get()));
-    runtime_.text().draw(cr.get(), font_, utf8_, 0, 0, redOf(foreColor_) / 255.0, greenOf(foreColor_) / 255.0,
-                         blueOf(foreColor_) / 255.0);
+    cache_ = std::make_unique<Layer>(std::max(1, r.width), std::max(1, r.height));
+    Canvas canvas(*cache_);
+    runtime_.text().draw(canvas, font_, utf8_, 0, 0, foreColor_);
     cacheValid_ = true;
 }
 
-void Label::compose(cairo_t* cr) {
+void Label::compose(Canvas& canvas) {
     // Transparent: only the characters are drawn.
     if (utf8_.empty()) return;
     const auto r = screenRect();
@@ -331,13 +295,11 @@ void Label::compose(cairo_t* cr) {
     if (static_cast<long long>(r.width) * r.height > kLargestCachedPixels) {
         cache_.reset();
         cacheValid_ = false;
-        runtime_.text().draw(cr, font_, utf8_, r.x, r.y, redOf(foreColor_) / 255.0, greenOf(foreColor_) / 255.0,
-                             blueOf(foreColor_) / 255.0);
+        runtime_.text().draw(canvas, font_, utf8_, r.x, r.y, foreColor_);
         return;
     }
     if (!cacheValid_) renderCache();
-    cairo_set_source_surface(cr, cache_.get(), r.x, r.y);
-    cairo_paint(cr);
+    canvas.drawLayer(*cache_, r.x, r.y);
 }
 
 // ---- Shape ----------------------------------------------------------------
@@ -345,18 +307,12 @@ void Label::compose(cairo_t* cr) {
 Shape::Shape(Runtime& runtime, std::string name, Control* container)
     : Control(runtime, Kind::Shape, std::move(name), container) {}
 
-void Shape::compose(cairo_t* cr) {
+void Shape::compose(Canvas& canvas) {
     // An outline only, drawn inside the shape's rectangle, never filled, so
     // what it encloses stays readable.
     const auto r = screenRect();
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    setSource(cr, borderColor);
-    cairo_set_line_width(cr, borderWidth);
     const double inset = borderWidth / 2.0;
-    cairo_rectangle(cr, r.x + inset, r.y + inset, r.width - borderWidth, r.height - borderWidth);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    canvas.outline(r.x + inset, r.y + inset, r.width - borderWidth, r.height - borderWidth, borderWidth, borderColor);
 }
 
 // ---- Timer ----------------------------------------------------------------

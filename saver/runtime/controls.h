@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "runtime/cairo_handles.h"
+#include "runtime/canvas.h"
 #include "runtime/clock.h"
 #include "runtime/numbers.h"
 #include "runtime/sjis.h"
@@ -64,8 +64,8 @@ public:
 
     // Takes part in hit testing: receives mouse moves over it.
     virtual bool receivesMouse() const { return true; }
-    // Draws itself into the frame, clipped to `clip`, already in screen pixels.
-    virtual void compose(cairo_t* cr) = 0;
+    // Draws itself into the frame, in screen pixels, within the canvas's clip.
+    virtual void compose(Canvas& canvas) = 0;
 
 protected:
     void damage();  // its whole screen area needs composing again
@@ -136,13 +136,13 @@ public:
               LineKind kind = LineKind::Line);
 
     // The persistent image: what was drawn, transparent where nothing was.
-    cairo_surface_t* image() const { return image_.get(); }
+    const Layer* image() const { return image_.get(); }
     // The persistent image as pixels, composed over the back colour and
     // picture as the control shows it (tests and the form's snapshot).
     platform::Image renderedImage() const;
 
     bool receivesMouse() const override { return true; }
-    void compose(cairo_t* cr) override;
+    void compose(Canvas& canvas) override;
 
     // Input handlers; the runtime calls them for the control under the pointer
     // or with the focus.
@@ -165,8 +165,8 @@ private:
     bool border_ = false;
     double currentX_ = 0, currentY_ = 0;
     std::shared_ptr<const platform::Image> picture_;
-    CairoSurface pictureSurface_;
-    CairoSurface image_;
+    PictureView pictureView_;
+    std::unique_ptr<Layer> image_;
     int imageWidth_ = 0, imageHeight_ = 0;
 };
 
@@ -176,12 +176,12 @@ public:
     std::string caption = "Form1";
     // The persistent image's pixels, shared as a picture (the snapshot).
     std::shared_ptr<platform::Image> persistentImage = std::make_shared<platform::Image>();
-    void compose(cairo_t* cr) override;
+    void compose(Canvas& canvas) override;
     // Unload: Cancel left at 0 lets the close go ahead.
     std::function<void(std::int16_t& cancel)> onUnload;
 
 private:
-    CairoSurface imageSurface_;  // a view of persistentImage's pixels
+    PictureView imageView_;  // of persistentImage's pixels
 };
 
 class Label : public Control {
@@ -199,7 +199,7 @@ public:
     void setFontName(std::string face);
     const FontSpec& font() const { return font_; }
 
-    void compose(cairo_t* cr) override;
+    void compose(Canvas& canvas) override;
 
 private:
     void autoSize();
@@ -209,7 +209,7 @@ private:
     std::string utf8_;
     Colour foreColor_ = 0xFFFFFF;
     FontSpec font_{"ＭＳ 明朝", 48, true};
-    CairoSurface cache_;
+    std::unique_ptr<Layer> cache_;
     bool cacheValid_ = false;
 };
 
@@ -220,7 +220,7 @@ public:
     Colour borderColor = 0x800000;  // navy
     int borderWidth = 2;            // pixels
     bool receivesMouse() const override { return false; }
-    void compose(cairo_t* cr) override;
+    void compose(Canvas& canvas) override;
 };
 
 class Timer {

@@ -1,5 +1,9 @@
 #include "runtime/frame_rate_overlay.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,9 +19,16 @@ constexpr int kRefreshMs = 1000;
 }  // namespace
 
 double processCpuSeconds() {
+#ifdef _WIN32
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](const FILETIME& f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
+#else
     timespec t{};
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+#endif
 }
 
 FrameRateOverlay::FrameRateOverlay(Runtime& rt)
@@ -55,15 +66,13 @@ void FrameRateOverlay::measure() {
     rt_.addDamage(bounds_);
 }
 
-void FrameRateOverlay::draw(cairo_t* cr) {
+void FrameRateOverlay::draw(Canvas& canvas) {
     if (bounds_.empty()) return;
-    cairo_save(cr);
-    cairo_rectangle(cr, bounds_.x, bounds_.y, bounds_.width, bounds_.height);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    rt_.text().draw(cr, kFont, text_, bounds_.x + kPadding, bounds_.y + kPadding, 1, 1, 1);
-    cairo_restore(cr);
+    canvas.save();
+    canvas.clip(bounds_);
+    canvas.paint(0x000000);
+    rt_.text().draw(canvas, kFont, text_, bounds_.x + kPadding, bounds_.y + kPadding, 0xFFFFFF);
+    canvas.restore();
 }
 
 }  // namespace sszek::runtime

@@ -17,7 +17,7 @@ public:
     FrameRateOverlay& operator=(const FrameRateOverlay&) = delete;
 
     platform::PixelRect bounds() const override { return bounds_; }
-    void draw(cairo_t* cr) override;
+    void draw(Canvas& canvas) override;
     void framePresented() override { ++frames_; }
 
     // The line as it reads now ("" before the first second is over).

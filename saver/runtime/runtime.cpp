@@ -98,17 +98,15 @@ void Runtime::damageAll() {
     damage_.assign(1, platform::PixelRect{0, 0, screen_.size.width, screen_.size.height});
 }
 
-void Runtime::composeTree(cairo_t* cr, Control* control) {
+void Runtime::composeTree(Canvas& canvas, Control* control) {
     if (!control->visible()) return;
     // A control draws nothing outside its own box, nor do its children: only
     // the box is composed again when it hides, moves or changes size.
-    const auto r = control->screenRect();
-    cairo_save(cr);
-    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-    cairo_clip(cr);
-    control->compose(cr);
-    for (Control* child : inStackingOrder(control->children())) composeTree(cr, child);
-    cairo_restore(cr);
+    canvas.save();
+    canvas.clip(control->screenRect());
+    control->compose(canvas);
+    for (Control* child : inStackingOrder(control->children())) composeTree(canvas, child);
+    canvas.restore();
 }
 
 void Runtime::present() {
@@ -134,22 +132,18 @@ void Runtime::present() {
         damage_.clear();
         return;
     }
-    CairoSurface target(cairo_image_surface_create_for_data(frame.pixels, CAIRO_FORMAT_RGB24, frame.width,
-                                                            frame.height, frame.stride));
     {
-        CairoContext cr(cairo_create(target.get()));
+        Canvas canvas(frame);
         for (const auto& d : damage_) {
-            cairo_save(cr.get());
-            cairo_rectangle(cr.get(), d.x, d.y, d.width, d.height);
-            cairo_clip(cr.get());
-            cairo_set_source_rgb(cr.get(), 0, 0, 0);
-            cairo_paint(cr.get());
-            composeTree(cr.get(), form_);
-            cairo_restore(cr.get());
+            canvas.save();
+            canvas.clip(d);
+            canvas.paint(0x000000);
+            composeTree(canvas, form_);
+            canvas.restore();
         }
-        if (overlayDamaged) overlay_->draw(cr.get());
+        if (overlayDamaged) overlay_->draw(canvas);
+        canvas.flush();
     }
-    cairo_surface_flush(target.get());
     std::vector<platform::PixelRect> rects;
     rects.swap(damage_);
     platform_.present(rects);

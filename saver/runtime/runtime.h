@@ -38,7 +38,7 @@ public:
     virtual ~FrameOverlay() = default;
     // Where it draws now; empty while it has nothing to show.
     virtual platform::PixelRect bounds() const = 0;
-    virtual void draw(cairo_t* cr) = 0;
+    virtual void draw(Canvas& canvas) = 0;
     // After each frame is shown.
     virtual void framePresented() = 0;
 };
@@ -132,7 +132,7 @@ private:
     std::optional<Millis> nextDue() const;
     void drainInput();
     void deliverUncovered();
-    void composeTree(cairo_t* cr, Control* control);
+    void composeTree(Canvas& canvas, Control* control);
     Control* hitTest(Control* control, int x, int y);
 
     platform::Platform& platform_;

@@ -1,11 +1,26 @@
+// The text engine on Linux: fontconfig finds the face, Pango measures and
+// draws through Cairo.
 #include "runtime/text_engine.h"
+
+#include "runtime/cairo_canvas.h"
 
 #include <pango/pangofc-fontmap.h>
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 namespace sszek::runtime {
+
+struct TextEngine::Impl {
+    PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);
+    const PangoFontDescription* description(const FontSpec& font);
+
+    PangoContextHandle context_;
+    PangoLayoutHandle layout_;
+    std::map<FontSpec, FontDescription> descriptions_;
+};
+
 namespace {
 // Glyph images are kept per glyph and size; above the size of body text the
 // show uses so many sizes (every step of the shrinking and fading aphorisms,
@@ -22,19 +37,22 @@ std::string familyListFor(const std::string& face) {
     return list;
 }
 
-TextEngine::TextEngine(double dpi) : dpi_(dpi) {
+TextEngine::TextEngine(double dpi) : dpi_(dpi), impl_(std::make_unique<Impl>()) {
+    PangoContextHandle& context = impl_->context_;
     PangoFontMap* map = pango_cairo_font_map_get_default();  // owned by Pango
-    context_.reset(pango_font_map_create_context(map));
-    pango_cairo_context_set_resolution(context_.get(), dpi_);
+    context.reset(pango_font_map_create_context(map));
+    pango_cairo_context_set_resolution(context.get(), dpi_);
     FontOptions options(cairo_font_options_create());
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
-    pango_cairo_context_set_font_options(context_.get(), options.get());
-    layout_.reset(pango_layout_new(context_.get()));
+    pango_cairo_context_set_font_options(context.get(), options.get());
+    impl_->layout_.reset(pango_layout_new(context.get()));
 }
 
-const PangoFontDescription* TextEngine::description(const FontSpec& font) {
+TextEngine::~TextEngine() = default;
+
+const PangoFontDescription* TextEngine::Impl::description(const FontSpec& font) {
     auto it = descriptions_.find(font);
     if (it != descriptions_.end()) return it->second.get();
     if (descriptions_.size() >= kFontsKept) {
@@ -56,7 +74,7 @@ const PangoFontDescription* TextEngine::description(const FontSpec& font) {
     return descriptions_.emplace(font, std::move(d)).first->second.get();
 }
 
-PangoLayout* TextEngine::layoutFor(const FontSpec& font, const std::string& utf8) {
+PangoLayout* TextEngine::Impl::layoutFor(const FontSpec& font, const std::string& utf8) {
     pango_layout_set_font_description(layout_.get(), description(font));
     pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
     return layout_.get();
@@ -64,7 +82,7 @@ PangoLayout* TextEngine::layoutFor(const FontSpec& font, const std::string& utf8
 
 TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {
     // An empty text still has the height of a line.
-    PangoLayout* layout = layoutFor(font, utf8.empty() ? std::string(" ") : utf8);
+    PangoLayout* layout = impl_->layoutFor(font, utf8.empty() ? std::string(" ") : utf8);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     int width = static_cast<int>(std::ceil(static_cast<double>(logical.width) / PANGO_SCALE));
@@ -72,12 +90,13 @@ TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {
     return TextExtent{utf8.empty() ? 0 : width, height};
 }
 
-void TextEngine::draw(cairo_t* cr, const FontSpec& font, const std::string& utf8, double x, double y,
-                      double red, double green, double blue) {
+void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& utf8, double x, double y,
+                      Colour colour) {
     if (utf8.empty()) return;
-    PangoLayout* layout = layoutFor(font, utf8);
+    cairo_t* cr = cairoOf(canvas);
+    PangoLayout* layout = impl_->layoutFor(font, utf8);
     cairo_save(cr);
-    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_set_source_rgb(cr, redOf(colour) / 255.0, greenOf(colour) / 255.0, blueOf(colour) / 255.0);
     cairo_move_to(cr, x, y);
     // The layout's own context is kept as measured, so drawn text has exactly
     // the extent that measure() reported; the targets are never transformed.
@@ -95,7 +114,7 @@ void TextEngine::draw(cairo_t* cr, const FontSpec& font, const std::string& utf8
 
 bool TextEngine::canDrawJapanese(const FontSpec& font) {
     PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoFontsetHandle fontset(pango_font_map_load_fontset(map, context_.get(), description(font),
+    PangoFontsetHandle fontset(pango_font_map_load_fontset(map, impl_->context_.get(), impl_->description(font),
                                                            pango_language_from_string("ja")));
     if (!fontset) return false;
     for (gunichar c : {0x3042u /* あ */, 0x660Eu /* 明 */, 0x3002u /* 。 */}) {

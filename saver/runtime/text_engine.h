@@ -1,12 +1,12 @@
-// Fonts and text: face lookup through fontconfig, metrics and drawing through
-// Pango. Sizes are points; extents come back in whole pixels.
+// Fonts and text: face lookup, metrics and drawing (through fontconfig and
+// Pango on Linux, through the system's fonts on Windows). Sizes are points;
+// extents come back in whole pixels.
 #pragma once
 
-#include "runtime/cairo_handles.h"
+#include "runtime/canvas.h"
 
-#include <map>
+#include <memory>
 #include <string>
-#include <tuple>
 
 namespace sszek::runtime {
 
@@ -25,25 +25,23 @@ struct TextExtent {
 class TextEngine {
 public:
     explicit TextEngine(double dpi);
+    ~TextEngine();
     TextEngine(const TextEngine&) = delete;
     TextEngine& operator=(const TextEngine&) = delete;
 
     TextExtent measure(const FontSpec& font, const std::string& utf8);
     // Draws the text with its top-left corner at (x, y) pixels, no background.
-    void draw(cairo_t* cr, const FontSpec& font, const std::string& utf8, double x, double y,
-              double red, double green, double blue);
+    void draw(Canvas& canvas, const FontSpec& font, const std::string& utf8, double x, double y, Colour colour);
 
     // True when the face the form asks for resolves to a font with Japanese.
     bool canDrawJapanese(const FontSpec& font);
 
-private:
-    PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);
-    const PangoFontDescription* description(const FontSpec& font);
+    // The back end's fonts and shaping state.
+    struct Impl;
 
+private:
     double dpi_;
-    PangoContextHandle context_;
-    PangoLayoutHandle layout_;
-    std::map<FontSpec, FontDescription> descriptions_;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The family list a form face name resolves through: the name itself, its

@@ -1,0 +1,101 @@
+#include "runtime/cairo_canvas.h"
+
+#include "runtime/image_surface.h"
+
+namespace sszek::runtime {
+namespace {
+
+void setSource(cairo_t* cr, Colour c) {
+    cairo_set_source_rgb(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
+}
+
+}  // namespace
+
+Layer::Layer(int width, int height) : impl_(std::make_unique<Impl>()) {
+    impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+}
+Layer::~Layer() = default;
+int Layer::width() const { return cairo_image_surface_get_width(impl_->surface.get()); }
+int Layer::height() const { return cairo_image_surface_get_height(impl_->surface.get()); }
+
+PictureView::PictureView() : impl_(std::make_unique<Impl>()) {}
+PictureView::~PictureView() = default;
+void PictureView::reset() { impl_->view.reset(); }
+
+Canvas::Canvas(const platform::FrameBuffer& target) : impl_(std::make_unique<Impl>()) {
+    impl_->target.reset(cairo_image_surface_create_for_data(target.pixels, CAIRO_FORMAT_RGB24, target.width,
+                                                            target.height, target.stride));
+    impl_->cr.reset(cairo_create(impl_->target.get()));
+}
+
+Canvas::Canvas(platform::Image& target) : impl_(std::make_unique<Impl>()) {
+    impl_->target = viewOf(target);
+    impl_->cr.reset(cairo_create(impl_->target.get()));
+}
+
+Canvas::Canvas(Layer& target) : impl_(std::make_unique<Impl>()) {
+    impl_->cr.reset(cairo_create(target.impl().surface.get()));
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::save() { cairo_save(impl_->cr.get()); }
+void Canvas::restore() { cairo_restore(impl_->cr.get()); }
+
+void Canvas::clip(const platform::PixelRect& r) {
+    cairo_rectangle(impl_->cr.get(), r.x, r.y, r.width, r.height);
+    cairo_clip(impl_->cr.get());
+}
+
+void Canvas::paint(Colour colour) {
+    setSource(impl_->cr.get(), colour);
+    cairo_paint(impl_->cr.get());
+}
+
+void Canvas::fillBox(double x, double y, double width, double height, Colour colour) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    setSource(cr, colour);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::line(double ax, double ay, double bx, double by, double penWidth, Colour colour) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    setSource(cr, colour);
+    cairo_set_line_width(cr, penWidth);
+    cairo_move_to(cr, ax, ay);
+    cairo_line_to(cr, bx, by);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::outline(double x, double y, double width, double height, double penWidth, Colour colour) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    setSource(cr, colour);
+    cairo_set_line_width(cr, penWidth);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::drawLayer(const Layer& layer, int x, int y) {
+    cairo_set_source_surface(impl_->cr.get(), layer.impl().surface.get(), x, y);
+    cairo_paint(impl_->cr.get());
+}
+
+void Canvas::drawPicture(const platform::Image& picture, PictureView& view, int x, int y) {
+    paintImage(impl_->cr.get(), view.impl().view, picture, x, y);
+}
+
+void Canvas::flush() {
+    if (impl_->target) cairo_surface_flush(impl_->target.get());
+}
+
+}  // namespace sszek::runtime
