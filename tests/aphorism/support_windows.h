@@ -116,11 +116,6 @@ inline std::string slurp(const std::filesystem::path& file) {
 }
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
-inline constexpr bool sanitized = false;
-
-// zek.exe finds the library in its own folder by itself; the environment
-// plays no part.
-inline Environment library_search(const std::filesystem::path&) { return {}; }
 
 // One argument as the C runtime's command-line parser reads it back.
 inline std::wstring quoted(const std::wstring& arg) {
@@ -143,7 +138,7 @@ inline std::wstring quoted(const std::wstring& arg) {
 // Runs program with args, its output in files; env pairs with no value unset
 // the variable for the child.
 inline Outcome run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const Environment& env = library_search({}),
+                   const Environment& env = {},
                    const std::optional<std::filesystem::path>& cwd = std::nullopt) {
   TempDir capture;
   const auto out_file = capture.path() / "out";
