@@ -10,8 +10,9 @@ JOBS="${SSZEK_JOBS:-$(nproc)}"
 RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev libpng-dev
   libx11-dev fonts-ipafont-mincho)
 # What the tests and benchmarks need besides: the X server with the fonts of
-# its message boxes, the tools that drive and photograph it, the host.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xfonts-base xdotool imagemagick x11-utils
+# its message boxes, the tools that drive and photograph it, the host, and
+# groff for the manual pages.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick x11-utils
   x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg)
 
 say() { echo "sszek: $*" >&2; }
@@ -71,9 +72,9 @@ apt_status() {
        /^Get:/ { got++ } /^Unpacking / { unpacked++ } /^Setting up / { set++ }
        END {
          if (!total) { print "reading the package lists"; exit }
-         if (set) printf "setting up %d of %d packages\n", set, total
-         else if (unpacked) printf "unpacking %d of %d packages\n", unpacked, total
-         else printf "downloading %d of %d packages\n", got, total
+         if (!unpacked) { printf "downloading: %d of %d packages\n", got, total; exit }
+         if (set > total) set = total
+         printf "%d of %d packages unpacked, %d set up\n", unpacked, total, set
        }' "$1"
 }
 
@@ -130,9 +131,10 @@ missing_package() {
   esac
 }
 
+# The furthest make got: with several targets each one counts from 0 again.
 build_status() {
   local percent
-  percent="$(grep -o '^\[ *[0-9]*%\]' "$1" | tail -n 1 | tr -dc '0-9')"
+  percent="$(grep -o '^\[ *[0-9]*%\]' "$1" | tr -dc '0-9\n' | sort -n | tail -n 1)"
   [ -n "$percent" ] && echo "$percent% built"
 }
 
@@ -147,7 +149,7 @@ build_tree() {
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
   [ "${1:-}" = "--" ] && shift
   targets=("$@")
-  local stamp="$dir/sszek-options.txt" wanted="${options[*]}"
+  local stamp="$dir/sszek-options.txt" wanted="${options[*]}" configured=
   if [ ! -f "$dir/CMakeCache.txt" ] || { [ ${#options[@]} -gt 0 ] && [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; }; then
     mkdir -p "$dir"
     if ! cmake -S "$ROOT" -B "$dir" "${options[@]}" >"$dir/configure.log" 2>&1; then
@@ -162,11 +164,12 @@ build_tree() {
       exit 1
     fi
     [ ${#options[@]} -gt 0 ] && echo "$wanted" >"$stamp"
+    configured=1
   fi
   local log="$dir/build.log" target_args=()
   [ ${#targets[@]} -gt 0 ] && target_args=(--target "${targets[@]}")
   local start; start=$(date +%s)
-  [ -f "$log" ] && estimate="only what changed"
+  [ -f "$log" ] && [ -z "$configured" ] && estimate="only what changed"
   say "building $what in ${dir#"$ROOT"/}/ with $JOBS jobs ($estimate)"
   if ! with_progress "$log" build_status cmake --build "$dir" -j"$JOBS" "${target_args[@]}"; then
     grep -m 1 -B 2 -A 12 '^[^ ]*:[0-9]*:[0-9]*: error:' "$log" >&2 || true
