@@ -111,24 +111,28 @@ ensure_packages() {
   say "installed the packages in $(since "$start")"
 }
 
-# The Debian package that provides what a failed configure log misses.
-missing_package() {
+# The Debian packages that provide what a failed configure log misses.
+missing_packages() {
   local log="$1" module
-  if grep -q 'No CMAKE_CXX_COMPILER could be found\|No CMAKE_C_COMPILER could be found' "$log"; then echo build-essential; return; fi
-  if grep -q 'Could NOT find PkgConfig' "$log"; then echo pkg-config; return; fi
-  if grep -q 'GoogleTest\|Could NOT find GTest' "$log"; then echo libgtest-dev; return; fi
-  if grep -q 'Google Benchmark\|provided by "benchmark"' "$log"; then echo libbenchmark-dev; return; fi
-  if grep -q 'provided by "SDL2"\|Could NOT find SDL2' "$log"; then echo libsdl2-dev; return; fi
-  if grep -q 'Could NOT find X11' "$log"; then echo libx11-dev; return; fi
-  module="$(sed -n "s/.*No package '\([^']*\)' found.*/\1/p; s/.*Package '\([^']*\)'.* not found.*/\1/p" "$log" | head -n 1)"
-  case "$module" in
-    pangocairo | pangoft2 | pango) echo libpango1.0-dev ;;
-    cairo) echo libcairo2-dev ;;
-    fontconfig) echo libfontconfig-dev ;;
-    libpng*) echo libpng-dev ;;
-    sdl2) echo libsdl2-dev ;;
-    x11) echo libx11-dev ;;
-  esac
+  {
+    grep -q 'No CMAKE_CXX_COMPILER could be found\|No CMAKE_C_COMPILER could be found' "$log" && echo build-essential
+    grep -q 'Could NOT find PkgConfig' "$log" && echo pkg-config
+    grep -q 'GoogleTest\|Could NOT find GTest' "$log" && echo libgtest-dev
+    grep -q 'Google Benchmark\|provided by "benchmark"' "$log" && echo libbenchmark-dev
+    grep -q 'provided by "SDL2"\|Could NOT find SDL2' "$log" && echo libsdl2-dev
+    grep -q 'Could NOT find X11' "$log" && echo libx11-dev
+    sed -n "s/.*No package '\([^']*\)' found.*/\1/p; s/.*Package '\([^']*\)'.* not found.*/\1/p" "$log" |
+      while read -r module; do
+        case "$module" in
+          pangocairo | pangoft2 | pango) echo libpango1.0-dev ;;
+          cairo) echo libcairo2-dev ;;
+          fontconfig) echo libfontconfig-dev ;;
+          libpng*) echo libpng-dev ;;
+          sdl2) echo libsdl2-dev ;;
+          x11) echo libx11-dev ;;
+        esac
+      done
+  } | awk '!seen[$0]++' | tr '\n' ' ' | sed 's/ $//'
 }
 
 # The furthest make got: with several targets each one counts from 0 again.
@@ -155,9 +159,10 @@ build_tree() {
     if ! cmake -S "$ROOT" -B "$dir" "${options[@]}" >"$dir/configure.log" 2>&1; then
       show_tail "$dir/configure.log" 25
       rm -f "$dir/CMakeCache.txt" "$stamp"
-      local package; package="$(missing_package "$dir/configure.log")"
-      if [ -n "$package" ]; then
-        say "configuring failed because a package is missing; install it with: $(as_root_hint apt-get install "$package")"
+      local packages; packages="$(missing_packages "$dir/configure.log")"
+      if [ -n "$packages" ]; then
+        say "configuring failed because packages are missing: $packages"
+        say "install them, then run this again: $(as_root_hint apt-get install "$packages")"
       else
         say "configuring failed; the lines above say why (the whole log: $dir/configure.log)"
       fi
