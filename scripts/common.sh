@@ -73,6 +73,8 @@ apt_status() {
        END {
          if (!total) { print "reading the package lists"; exit }
          if (!unpacked) { printf "downloading: %d of %d packages\n", got, total; exit }
+         # Some packages are unpacked twice (a newer copy over an older).
+         if (unpacked > total) unpacked = total
          if (set > total) set = total
          printf "%d of %d packages unpacked, %d set up\n", unpacked, total, set
        }' "$1"
