@@ -69,9 +69,10 @@ show_tail() {
 
 apt_status() {
   awk '/newly installed/ { total = $3 }
-       /^Get:/ { got++ } /^Unpacking / { unpacked++ } /^Setting up / { set++ }
+       /^Get:/ && total { got++ } /^Unpacking / { unpacked++ } /^Setting up / { set++ }
        END {
          if (!total) { print "reading the package lists"; exit }
+         if (got > total) got = total
          if (!unpacked) { printf "downloading: %d of %d packages\n", got, total; exit }
          # Some packages are unpacked twice (a newer copy over an older).
          if (unpacked > total) unpacked = total
