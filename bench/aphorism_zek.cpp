@@ -13,41 +13,41 @@
 namespace {
 
 struct Unload {
-  void operator()(void* handle) const { dlclose(handle); }
+    void operator()(void* handle) const { dlclose(handle); }
 };
 using Library = std::unique_ptr<void, Unload>;
 
-Library load_library() {
-  Library library(dlopen(ZEK_BUILT_LIBRARY, RTLD_NOW));
-  if (!library || dlsym(library.get(), "ZEK") == nullptr) {
-    std::fprintf(stderr, "bench_aphorism: cannot load ZEK from %s: %s; build the zekdll2 target\n",
-                 ZEK_BUILT_LIBRARY, dlerror());
-    std::exit(1);
-  }
-  return library;
+Library loadLibrary() {
+    Library library(dlopen(ZEK_BUILT_LIBRARY, RTLD_NOW));
+    if (!library || dlsym(library.get(), "ZEK") == nullptr) {
+        std::fprintf(stderr, "bench_aphorism: cannot load ZEK from %s: %s; build the zekdll2 target\n",
+                     ZEK_BUILT_LIBRARY, dlerror());
+        std::exit(1);
+    }
+    return library;
 }
 
-const Library library = load_library();
+const Library library = loadLibrary();
 const auto zek = reinterpret_cast<zek_proc>(dlsym(library.get(), "ZEK"));
 
 void BM_Zek(benchmark::State& state) {
-  char buffer[80];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(zek(buffer));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+    char buffer[80];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zek(buffer));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Zek)->Threads(1)->Threads(8)->UseRealTime();
 
-zek::Generator shared_sequence;
+zek::Generator sharedSequence;
 
 void BM_SharedSequence(benchmark::State& state) {
-  for (auto _ : state) {
-    const zek::Choice choice = shared_sequence.next();
-    benchmark::DoNotOptimize(choice);
-  }
-  state.SetItemsProcessed(state.iterations());
+    for (auto _ : state) {
+        const zek::Choice choice = sharedSequence.next();
+        benchmark::DoNotOptimize(choice);
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SharedSequence)->Threads(1)->Threads(8)->UseRealTime();
 

@@ -55,8 +55,7 @@ ZEK_API int16_t WEP(int16_t system_exit);
  * The seed is the low 16 bits of the current time in seconds since
  * 1970-01-01 00:00 UTC, computed from the local date and time: converted with
  * TZ when TZ is set, otherwise read as Japan Standard Time (UTC+9). */
-ZEK_API int16_t LIBMAIN(uint16_t instance, uint16_t data_segment, uint16_t heap_size,
-                        char *command_line);
+ZEK_API int16_t LIBMAIN(uint16_t instance, uint16_t data_segment, uint16_t heap_size, char *command_line);
 
 /* Writes one sentence and its zero byte into buffer, which must hold at
  * least ZEK_BUFFER_BYTES bytes; nothing is checked. Returns the number of

@@ -10,7 +10,9 @@ namespace zek {
 
 namespace {
 
-constexpr std::string_view nouns[256] = {
+// The tables keep eight words to a line, each line led by its first index.
+// clang-format off
+constexpr std::string_view kNouns[256] = {
     /*   0 */ "宇宙", "痛み", "感謝", "行為", "活動", "年齢", "警告", "動揺",
     /*   8 */ "分析", "外見", "構造", "怒り", "悲しみ", "約束", "子供", "戦争",
     /*  16 */ "契約", "戒め", "関係", "盲目", "恋心", "期待", "裏切り", "死",
@@ -45,7 +47,7 @@ constexpr std::string_view nouns[256] = {
     /* 248 */ "流行", "印象", "幻覚", "覚醒", "衝撃", "教師", "苦痛", "偽善",
 };
 
-constexpr std::string_view adjectives[256] = {
+constexpr std::string_view kAdjectives[256] = {
     /*   0 */ "いうまでもなく", "いたずら好きの", "いつわりの", "いばった", "いわゆる", "うぬぼれた", "おとなしい", "おもしろい",
     /*   8 */ "かけがえのない", "かわいい", "きどった", "ごくありふれた", "さびついた", "ざらざらの", "しとやかな", "しゃれた",
     /*  16 */ "すぐれた", "すばらしい", "たいていの場合", "たぐいまれな", "ちっぽけな", "どちらかといえば", "なぞの", "にごった",
@@ -79,66 +81,67 @@ constexpr std::string_view adjectives[256] = {
     /* 240 */ "暴力的な", "勇ましい", "友好的な", "有益な", "有名な", "雄弁な", "幼稚な", "陽気な",
     /* 248 */ "利己主義な", "理論的な", "裏切りの", "立派な", "流行の", "冷たい", "礼儀正しい", "老人の",
 };
+// clang-format on
 
-constexpr std::string_view topic = "とは、";
-constexpr std::string_view end = "である。";
+constexpr std::string_view kTopic = "とは、";
+constexpr std::string_view kEnd = "である。";
 
 }  // namespace
 
-constinit const Word<8> sentence_topic = make_word<8>(topic);
-constinit const Word<16> sentence_end = make_word<16>(end);
-constinit const NounTable noun_table = make_words<noun_capacity>(nouns);
-constinit const AdjectiveTable adjective_table = make_words<adjective_capacity>(adjectives);
+constinit const Word<8> kSentenceTopic = makeWord<8>(kTopic);
+constinit const Word<16> kSentenceEnd = makeWord<16>(kEnd);
+constinit const NounTable kNounTable = makeWords<kNounCapacity>(kNouns);
+constinit const AdjectiveTable kAdjectiveTable = makeWords<kAdjectiveCapacity>(kAdjectives);
 
 namespace {
 
 // The zero byte that ends a sentence belongs to its last piece.
-constexpr std::string_view sentence_zero{"", 1};
+constexpr std::string_view kSentenceZero{"", 1};
 
 template <std::size_t Slot, std::size_t Offset>
-consteval Piece<Slot, Offset> make_piece(std::initializer_list<std::string_view> parts, std::size_t min,
-                                         std::size_t max) {
-  Piece<Slot, Offset> piece;
-  std::size_t size = 0;
-  for (const auto part : parts) {
-    for (const char c : part) {
-      if (Offset + size >= Slot - 1) throw "piece does not fit its slot";
-      piece.bytes[Offset + size++] = c;
+consteval Piece<Slot, Offset> makePiece(std::initializer_list<std::string_view> parts, std::size_t min,
+                                        std::size_t max) {
+    Piece<Slot, Offset> piece;
+    std::size_t size = 0;
+    for (const auto part : parts) {
+        for (const char c : part) {
+            if (Offset + size >= Slot - 1) throw "piece does not fit its slot";
+            piece.bytes[Offset + size++] = c;
+        }
     }
-  }
-  if (size < min || size > max) throw "piece outside the sizes compose is built for";
-  piece.size = static_cast<std::uint8_t>(size);
-  return piece;
+    if (size < min || size > max) throw "piece outside the sizes compose is built for";
+    piece.size = static_cast<std::uint8_t>(size);
+    return piece;
 }
 
-consteval FirstPieces make_first_pieces() {
-  FirstPieces pieces{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    pieces[i] = make_piece<16, 0>({nouns[i], topic}, first_piece_min, first_piece_max);
-  }
-  return pieces;
+consteval FirstPieces makeFirstPieces() {
+    FirstPieces pieces{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pieces[i] = makePiece<16, 0>({kNouns[i], kTopic}, kFirstPieceMin, kFirstPieceMax);
+    }
+    return pieces;
 }
 
-consteval AdjectivePieces make_adjective_pieces() {
-  AdjectivePieces pieces{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    pieces[i] = make_piece<32, 8>({adjectives[i]}, adjective_piece_min, adjective_piece_max);
-  }
-  return pieces;
+consteval AdjectivePieces makeAdjectivePieces() {
+    AdjectivePieces pieces{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pieces[i] = makePiece<32, 8>({kAdjectives[i]}, kAdjectivePieceMin, kAdjectivePieceMax);
+    }
+    return pieces;
 }
 
-consteval LastPieces make_last_pieces() {
-  LastPieces pieces{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    pieces[i] = make_piece<24, 6>({nouns[i], end, sentence_zero}, last_piece_min, last_piece_max);
-  }
-  return pieces;
+consteval LastPieces makeLastPieces() {
+    LastPieces pieces{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        pieces[i] = makePiece<24, 6>({kNouns[i], kEnd, kSentenceZero}, kLastPieceMin, kLastPieceMax);
+    }
+    return pieces;
 }
 
 }  // namespace
 
-constinit const FirstPieces first_pieces = make_first_pieces();
-constinit const AdjectivePieces adjective_pieces = make_adjective_pieces();
-constinit const LastPieces last_pieces = make_last_pieces();
+constinit const FirstPieces kFirstPieces = makeFirstPieces();
+constinit const AdjectivePieces kAdjectivePieces = makeAdjectivePieces();
+constinit const LastPieces kLastPieces = makeLastPieces();
 
 }  // namespace zek

@@ -11,42 +11,42 @@
 #include <string_view>
 #include <system_error>
 
-namespace zek_cli {
+namespace zek::cli {
 
 // Standard output in binary mode, so no line feed becomes CR LF.
-void binary_stdout();
+void binaryStdout();
 
 // The running program's file.
-std::filesystem::path program_path(std::error_code& error);
+std::filesystem::path programPath(std::error_code& error);
 
 class Library {
- public:
-  // Loads the file by its full path: neither the current directory nor PATH
-  // is searched, and the library's own imports come from its folder and the
-  // system folder.
-  explicit Library(const wchar_t* file);
-  ~Library();
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
+public:
+    // Loads the file by its full path: neither the current directory nor PATH
+    // is searched, and the library's own imports come from its folder and the
+    // system folder.
+    explicit Library(const wchar_t* file);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
 
-  bool loaded() const { return module_ != nullptr; }
-  const std::string& error() const { return error_; }
-  void* symbol(const char* name) const;
+    bool loaded() const { return module_ != nullptr; }
+    const std::string& error() const { return error_; }
+    void* symbol(const char* name) const;
 
- private:
-  HMODULE module_ = nullptr;
-  std::string error_;
+private:
+    HMODULE module_ = nullptr;
+    std::string error_;
 };
 
 class ShiftJisToUtf8 {
- public:
-  bool valid() const { return true; }
-  // Empty when the bytes are not Shift-JIS.
-  std::optional<std::string> convert(std::string_view in);
+public:
+    bool valid() const { return true; }
+    // Empty when the bytes are not Shift-JIS.
+    std::optional<std::string> convert(std::string_view in);
 };
 
 // Writes the text and a line feed; on a console as Unicode, unless raw (the
 // library's own bytes, written as they are).
-bool write_line(std::string_view text, bool raw);
+bool writeLine(std::string_view text, bool raw);
 
-}  // namespace zek_cli
+}  // namespace zek::cli

@@ -19,174 +19,173 @@
 #include <utility>
 #include <vector>
 
-namespace zek_test {
+namespace zek::test {
 
-inline const std::filesystem::path built_library = SSZEK_BIN_DIR "/" ZEK_LIBRARY_FILE;
-inline const std::filesystem::path built_zek = SSZEK_BIN_DIR "/zek.exe";
+inline const std::filesystem::path kBuiltLibrary = SSZEK_BIN_DIR "/" ZEK_LIBRARY_FILE;
+inline const std::filesystem::path kBuiltZek = SSZEK_BIN_DIR "/zek.exe";
 
-inline std::wstring widen(std::string_view text, UINT code_page) {
-  if (text.empty()) return L"";
-  const int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
-  if (n <= 0) throw std::runtime_error("not valid in code page " + std::to_string(code_page));
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
+inline std::wstring widen(std::string_view text, UINT codePage) {
+    if (text.empty()) return L"";
+    const int n =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) throw std::runtime_error("not valid in code page " + std::to_string(codePage));
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
 }
 
-inline std::string narrow(std::wstring_view wide, UINT code_page) {
-  if (wide.empty()) return "";
-  BOOL lossy = FALSE;
-  BOOL* lossy_flag = code_page == CP_UTF8 ? nullptr : &lossy;
-  const int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    lossy_flag);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, lossy_flag);
-  if (lossy) throw std::runtime_error("not convertible to code page " + std::to_string(code_page));
-  return out;
+inline std::string narrow(std::wstring_view wide, UINT codePage) {
+    if (wide.empty()) return "";
+    BOOL lossy = FALSE;
+    BOOL* lossyFlag = codePage == CP_UTF8 ? nullptr : &lossy;
+    const int n =
+        WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, lossyFlag);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, lossyFlag);
+    if (lossy) throw std::runtime_error("not convertible to code page " + std::to_string(codePage));
+    return out;
 }
 
-inline std::string to_sjis(std::string_view utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
+inline std::string toSjis(std::string_view utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
 
 class Library {
- public:
-  explicit Library(const std::filesystem::path& file)
-      : handle_(LoadLibraryExW(std::filesystem::absolute(file).wstring().c_str(), nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-    if (!handle_) throw std::runtime_error("LoadLibraryExW failed: error " + std::to_string(GetLastError()));
-  }
-  template <typename Function>
-  Function get(const char* name) const {
-    FARPROC symbol = GetProcAddress(handle_.get(), name);
-    if (!symbol) throw std::runtime_error(std::string("GetProcAddress: ") + name);
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(symbol));
-  }
-  zek_proc zek() const { return get<zek_proc>("ZEK"); }
-  zekseed_proc zekseed() const { return get<zekseed_proc>("ZEKSEED"); }
-  HMODULE module() const { return handle_.get(); }
+public:
+    explicit Library(const std::filesystem::path& file)
+        : handle_(LoadLibraryExW(std::filesystem::absolute(file).wstring().c_str(), nullptr,
+                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        if (!handle_) throw std::runtime_error("LoadLibraryExW failed: error " + std::to_string(GetLastError()));
+    }
+    template <typename Function>
+    Function get(const char* name) const {
+        FARPROC symbol = GetProcAddress(handle_.get(), name);
+        if (!symbol) throw std::runtime_error(std::string("GetProcAddress: ") + name);
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(symbol));
+    }
+    zek_proc zek() const { return get<zek_proc>("ZEK"); }
+    zekseed_proc zekseed() const { return get<zekseed_proc>("ZEKSEED"); }
+    HMODULE module() const { return handle_.get(); }
 
- private:
-  struct Close {
-    void operator()(HMODULE handle) const { FreeLibrary(handle); }
-  };
-  std::unique_ptr<std::remove_pointer_t<HMODULE>, Close> handle_;
+private:
+    struct Close {
+        void operator()(HMODULE handle) const { FreeLibrary(handle); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HMODULE>, Close> handle_;
 };
 
-inline std::string call_zek(zek_proc zek, int* count = nullptr) {
-  char buffer[80];
-  const int n = zek(buffer);
-  if (count) *count = n;
-  return std::string(buffer, static_cast<std::size_t>(n));
+inline std::string callZek(zek_proc zek, int* count = nullptr) {
+    char buffer[80];
+    const int n = zek(buffer);
+    if (count) *count = n;
+    return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      auto candidate = std::filesystem::temp_directory_path() / ("zek-test-" + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate)) {
-        path_ = candidate;
-        return;
-      }
+public:
+    TempDir() {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = std::filesystem::temp_directory_path() / ("zek-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot make a temporary folder");
     }
-    throw std::runtime_error("cannot make a temporary folder");
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
 
- private:
-  std::filesystem::path path_;
+private:
+    std::filesystem::path path_;
 };
 
 struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
+    int status = -1;
+    std::string out;
+    std::string err;
 };
 
 inline std::string slurp(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // One argument as the C runtime's command-line parser reads it back.
 inline std::wstring quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
     }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
 }
 
 // Runs program with args, its output in files; env pairs with no value unset
 // the variable for the child.
 inline Outcome run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const Environment& env = {},
-                   const std::optional<std::filesystem::path>& cwd = std::nullopt) {
-  TempDir capture;
-  const auto out_file = capture.path() / "out";
-  const auto err_file = capture.path() / "err";
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  auto open_for_child = [&](const std::filesystem::path& file) {
-    HANDLE h = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a capture file");
-    return h;
-  };
-  HANDLE out = open_for_child(out_file);
-  HANDLE err = open_for_child(err_file);
+                   const Environment& env = {}, const std::optional<std::filesystem::path>& cwd = std::nullopt) {
+    TempDir capture;
+    const auto outFile = capture.path() / "out";
+    const auto errFile = capture.path() / "err";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    auto openForChild = [&](const std::filesystem::path& file) {
+        HANDLE h = CreateFileW(file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create a capture file");
+        return h;
+    };
+    HANDLE out = openForChild(outFile);
+    HANDLE err = openForChild(errFile);
 
-  const std::wstring exe = std::filesystem::absolute(program).wstring();
-  std::wstring command = quoted(exe);
-  for (const auto& a : args) command += L" " + quoted(widen(a, CP_UTF8));
+    const std::wstring exe = std::filesystem::absolute(program).wstring();
+    std::wstring command = quoted(exe);
+    for (const auto& a : args) command += L" " + quoted(widen(a, CP_UTF8));
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  for (const auto& [name, value] : env) {
-    const char* old = std::getenv(name.c_str());
-    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out;
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  const std::wstring directory = cwd ? std::filesystem::absolute(*cwd).wstring() : L"";
-  const BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      cwd ? directory.c_str() : nullptr, &startup, &process);
-  for (const auto& [name, value] : saved) SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
-  CloseHandle(out);
-  CloseHandle(err);
-  if (!started) throw std::runtime_error("CreateProcessW failed: error " + std::to_string(GetLastError()));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  Outcome outcome;
-  outcome.status = static_cast<int>(code);
-  outcome.out = slurp(out_file);
-  outcome.err = slurp(err_file);
-  return outcome;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& [name, value] : env) {
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::wstring directory = cwd ? std::filesystem::absolute(*cwd).wstring() : L"";
+    const BOOL started = CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        cwd ? directory.c_str() : nullptr, &startup, &process);
+    for (const auto& [name, value] : saved) SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("CreateProcessW failed: error " + std::to_string(GetLastError()));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    Outcome outcome;
+    outcome.status = static_cast<int>(code);
+    outcome.out = slurp(outFile);
+    outcome.err = slurp(errFile);
+    return outcome;
 }
 
-}  // namespace zek_test
+}  // namespace zek::test

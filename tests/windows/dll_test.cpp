@@ -28,18 +28,18 @@ std::set<std::string> exported_names(HMODULE module) {
 }
 
 TEST(WindowsLibrary, ExportsExactlyTheFourRoutinesUndecorated) {
-  zek_test::Library library(zek_test::built_library);
+  zek::test::Library library(zek::test::kBuiltLibrary);
   EXPECT_EQ(exported_names(library.module()), (std::set<std::string>{"LIBMAIN", "WEP", "ZEK", "ZEKSEED"}));
 }
 
 TEST(WindowsLibrary, CallingLoadAndUnloadAgainIsHarmless) {
   using libmain_proc = int16_t (*)(uint16_t, uint16_t, uint16_t, char*);
   using wep_proc = int16_t (*)(int16_t);
-  zek_test::Library library(zek_test::built_library);
+  zek::test::Library library(zek::test::kBuiltLibrary);
   library.zekseed()(0);
   EXPECT_EQ(library.get<libmain_proc>("LIBMAIN")(0, 0, 0, nullptr), 1);
   EXPECT_EQ(library.get<wep_proc>("WEP")(0), 1);
-  EXPECT_EQ(zek_test::call_zek(library.zek()), zek_test::to_sjis("感謝とは、偉大なる睡眠である。"));
+  EXPECT_EQ(zek::test::callZek(library.zek()), zek::test::toSjis("感謝とは、偉大なる睡眠である。"));
 }
 
 // Seconds since 1970 of the machine's local date and time read as Japan
@@ -62,19 +62,19 @@ std::vector<std::string> sentences_from_seed(std::uint16_t seed, int count) {
 TEST(WindowsLibrary, LoadSeedsFromTheLocalClockAsJapanTime) {
   ASSERT_EQ(std::getenv("TZ"), nullptr) << "run without TZ, as Windows programs are";
   // A copy of its own is a fresh load even if another test holds the library.
-  zek_test::TempDir dir;
+  zek::test::TempDir dir;
   const auto copy = dir.path() / ZEK_LIBRARY_FILE;
-  std::filesystem::copy_file(zek_test::built_library, copy);
+  std::filesystem::copy_file(zek::test::kBuiltLibrary, copy);
   const std::time_t before = std::time(nullptr);
   std::vector<std::string> got;
   {
-    zek_test::Library library(copy);
-    for (int i = 0; i < 3; ++i) got.push_back(zek_test::call_zek(library.zek()));
+    zek::test::Library library(copy);
+    for (int i = 0; i < 3; ++i) got.push_back(zek::test::callZek(library.zek()));
   }
   const std::time_t after = std::time(nullptr);
   bool matched = false;
   for (std::int64_t t = local_as_japan_time(before); t <= local_as_japan_time(after); ++t)
-    matched = matched || got == sentences_from_seed(zek::seed_of(t), 3);
+    matched = matched || got == sentences_from_seed(zek::seedOf(t), 3);
   EXPECT_TRUE(matched);
 }
 

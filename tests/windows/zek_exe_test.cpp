@@ -6,9 +6,9 @@
 
 namespace {
 
-using zek_test::built_zek;
-using zek_test::Outcome;
-using zek_test::run;
+using zek::test::kBuiltZek;
+using zek::test::Outcome;
+using zek::test::run;
 
 const std::string seed_zero_lines =
     "感謝とは、偉大なる睡眠である。\n"
@@ -31,13 +31,13 @@ TEST(WindowsZek, PrintsUtf8OrTheLibrarysBytesIntoAFile) {
   const Case cases[] = {
       {{"--seed", "0", "-n", "3"}, seed_zero_lines},
       {{"-n3", "--seed=0"}, seed_zero_lines},
-      {{"--seed", "0", "--sjis"}, zek_test::to_sjis("感謝とは、偉大なる睡眠である。\n")},
+      {{"--seed", "0", "--sjis"}, zek::test::toSjis("感謝とは、偉大なる睡眠である。\n")},
       {{"--seed", "0", "-n", "0"}, ""},
       {{"--version"}, "zek " ZEK_EXPECTED_VERSION "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const Outcome outcome = run(built_zek, c.args);
+    const Outcome outcome = run(kBuiltZek, c.args);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, "");
@@ -57,7 +57,7 @@ TEST(WindowsZek, RejectsBadInput) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    expect_one_error_line(run(built_zek, c.args), 2, c.mentions);
+    expect_one_error_line(run(kBuiltZek, c.args), 2, c.mentions);
   }
 }
 
@@ -67,19 +67,19 @@ class ZekElsewhere {
   ZekElsewhere() {
     std::filesystem::create_directories(program_dir());
     std::filesystem::create_directories(working_dir());
-    std::filesystem::copy_file(built_zek, zek());
+    std::filesystem::copy_file(kBuiltZek, zek());
   }
   std::filesystem::path zek() const { return program_dir() / "zek.exe"; }
   std::filesystem::path program_dir() const { return root_.path() / "program"; }
   std::filesystem::path working_dir() const { return root_.path() / "work"; }
 
  private:
-  zek_test::TempDir root_;
+  zek::test::TempDir root_;
 };
 
 TEST(WindowsZek, FindsTheLibraryBesideItself) {
   ZekElsewhere tree;
-  std::filesystem::copy_file(zek_test::built_library, tree.program_dir() / ZEK_LIBRARY_FILE);
+  std::filesystem::copy_file(zek::test::kBuiltLibrary, tree.program_dir() / ZEK_LIBRARY_FILE);
   const Outcome outcome = run(tree.zek(), {"--seed", "0", "-n", "3"}, {}, tree.working_dir());
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, seed_zero_lines);
@@ -87,7 +87,7 @@ TEST(WindowsZek, FindsTheLibraryBesideItself) {
 
 TEST(WindowsZek, NeverLoadsTheLibraryFromTheCurrentDirectoryOrPath) {
   ZekElsewhere tree;
-  std::filesystem::copy_file(zek_test::built_library, tree.working_dir() / ZEK_LIBRARY_FILE);
+  std::filesystem::copy_file(zek::test::kBuiltLibrary, tree.working_dir() / ZEK_LIBRARY_FILE);
   const std::string path_with_library = tree.working_dir().string() + ";" + std::getenv("PATH");
   expect_one_error_line(run(tree.zek(), {}, {{"PATH", path_with_library}}, tree.working_dir()), 1,
                         "cannot load");
