@@ -41,7 +41,7 @@ void playRecording(benchmark::State& state, bool writeFrames) {
         shell::FrameRecorder recorder(dir.string());
         if (writeFrames)
             rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
-                recorder.frame(now, frame);
+                recorder.frame(now, frame, rt.presentedDamage());
             };
         display.show();
         rt.damageAll();

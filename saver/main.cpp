@@ -141,8 +141,9 @@ void startRecording(const shell::Options& options, runtime::Runtime& rt, Recorde
         const std::string summary = shell::removeEarlierFrames(options.recordPath).summary(options.recordPath);
         if (!summary.empty()) std::cerr << summary << "\n";
         recorders.frames = std::make_unique<shell::FrameRecorder>(options.recordPath);
-        rt.onFramePresented = [&frames = *recorders.frames](runtime::Millis now, const platform::FrameBuffer& frame) {
-            frames.frame(now, frame);
+        rt.onFramePresented = [&frames = *recorders.frames, &rt](runtime::Millis now,
+                                                                   const platform::FrameBuffer& frame) {
+            frames.frame(now, frame, rt.presentedDamage());
         };
     }
 }

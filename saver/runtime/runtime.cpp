@@ -144,9 +144,9 @@ void Runtime::present() {
         if (overlayDamaged) overlay_->draw(canvas);
         canvas.flush();
     }
-    std::vector<platform::PixelRect> rects;
-    rects.swap(damage_);
-    platform_.present(rects);
+    presented_.swap(damage_);
+    damage_.clear();
+    platform_.present(presented_);
     if (overlay_) overlay_->framePresented();
     if (onFramePresented) onFramePresented(clock_.now(), frame);
 }

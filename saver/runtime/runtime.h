@@ -101,6 +101,9 @@ public:
 
     // Called after every presented frame (recordings).
     std::function<void(Millis now, const platform::FrameBuffer& frame)> onFramePresented;
+    // The rectangles composed for the frame presented last: outside them
+    // its pixels are those of the frame before.
+    const std::vector<platform::PixelRect>& presentedDamage() const { return presented_; }
     // Called when the surface changed size (host windows).
     std::function<void()> onResized;
 
@@ -149,6 +152,7 @@ private:
     // Where the platform last reported the pointer, in screen pixels.
     std::optional<platform::InputEvent> pointer_;
     std::vector<platform::InputEvent> uncoveredMoves_;
+    std::vector<platform::PixelRect> presented_;
     std::int16_t pointerCount_ = 0;
     bool ended_ = false;
     int exitStatus_ = 0;

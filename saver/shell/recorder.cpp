@@ -1,11 +1,13 @@
 #include "shell/recorder.h"
 
-#include <png.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -19,50 +21,6 @@ FrameRecorder::FrameRecorder(std::string directory) : directory_(std::move(direc
                                  ec.message() + "; choose a folder you can write to");
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
-// Frames are written as they are played, many per virtual second: the
-// fastest compression keeps a recording far quicker than real time, and the
-// show's large even areas still compress to a few kilobytes a frame.
-bool FrameRecorder::writePng(const std::string& path, const platform::FrameBuffer& frame) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    struct Guard {
-        png_structp* png;
-        png_infop* info;
-        ~Guard() { png_destroy_write_struct(png, info); }
-    } guard{&png, &info};
-    if (!info) return false;
-    std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file.get());
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    for (int y = 0; y < frame.height; ++y) {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(last_.data() + static_cast<std::size_t>(y) * frame.stride);
-        for (int x = 0; x < frame.width; ++x) {
-            row[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
-            row[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
-            row[3 * x + 2] = static_cast<png_byte>(pixels[x]);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    return std::fflush(file.get()) == 0;
-}
-
 std::string FrameRecorder::frameName(runtime::Millis now) {
     char name[32];
     std::snprintf(name, sizeof name, "%08lld.png", static_cast<long long>(now));
@@ -70,13 +28,64 @@ std::string FrameRecorder::frameName(runtime::Millis now) {
 }
 
 void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& frame) {
-    const std::size_t bytes = static_cast<std::size_t>(frame.stride) * frame.height;
-    if (last_.size() == bytes && std::memcmp(last_.data(), frame.pixels, bytes) == 0) return;
-    last_.assign(frame.pixels, frame.pixels + bytes);
+    const platform::PixelRect whole{0, 0, frame.width, frame.height};
+    this->frame(now, frame, std::span(&whole, 1));
+}
+
+void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& frame,
+                          std::span<const platform::PixelRect> changed) {
+    if (!encoder_.update(frame, changed)) return;
     const std::string path = directory_ + "/" + frameName(now);
-    if (!writePng(path, frame))
-        throw std::runtime_error("sszek: cannot write the frame " + path + "; check the free space and permissions");
+    const std::string why = writeFileWhole(path, encoder_.file());
+    if (!why.empty())
+        throw std::runtime_error("sszek: cannot write the frame " + path + ": " + why +
+                                 "; free some space or record into a folder you can write to");
     ++written_;
+}
+
+namespace {
+
+std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+}  // namespace
+
+std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // Hidden, and unique to this process and call: two recordings into one
+    // folder never share a passing name.
+    static std::atomic<unsigned> counter{0};
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return errnoText(errno);
+    }
+    if (fd < 0) return errnoText(EEXIST);
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    int error = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    // close reports what a network or delayed-allocation file system could
+    // not write.
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return errnoText(error);
+    }
+    return {};
 }
 
 }  // namespace sszek::shell
