@@ -14,6 +14,7 @@
 #include "shell/options.h"
 #include "shell/picture_file.h"
 #include "shell/recorder.h"
+#include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
 
 #include <malloc.h>
@@ -58,7 +59,7 @@ struct Stage {
 // Throws std::runtime_error with a complete one-line message.
 Stage openStage(const shell::Options& options) {
     if (options.mode == shell::RunMode::Record)
-        return {std::make_unique<platform::HeadlessPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0}),
+        return {std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0}),
                 std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)))};
     if (options.commandLine == "/c")
         // The About box needs no surface: the form is loaded off screen and

@@ -1,18 +1,15 @@
 #include "shell/video_recorder.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
+#include <system_error>
 
 namespace sszek::shell {
 namespace {
@@ -26,20 +23,22 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-// Whether `program` can be started: a path, or a name found on PATH.
-bool findable(const std::string& program) {
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t colon = dirs.find(':', start);
-        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (dir.empty()) dir = ".";
-        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-        if (colon == std::string::npos) return false;
-        start = colon + 1;
-    }
+std::vector<std::string> rawInput(platform::PixelSize size, int fps) {
+    // -xerror: the first error ends ffmpeg (a full disk, say), so that we
+    // notice at once instead of encoding on into nothing.
+    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
+            "-f", "rawvideo", "-pixel_format", "bgr0",
+            "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
+            "-framerate", std::to_string(fps), "-i", "pipe:0"};
+}
+
+// The passing name of `path`: hidden, beside it, unique to this process,
+// with the same extension, which chooses the format.
+std::string partialName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + ".partial-" + std::to_string(::getpid()) + "-" + base;
 }
 
 }  // namespace
@@ -53,15 +52,13 @@ FfmpegMissing::FfmpegMissing()
     : std::runtime_error("sszek: recording a video needs ffmpeg, which is not installed; install it "
                          "(apt-get install ffmpeg) or record PNG frames into a folder instead") {}
 
-std::vector<std::string> ffmpegArguments(const std::string& path, platform::PixelSize size, int fps) {
-    std::vector<std::string> a = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                  "-f", "rawvideo", "-pixel_format", "bgr0",
-                                  "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
-                                  "-framerate", std::to_string(fps), "-i", "pipe:0"};
+std::vector<std::string> ffmpegArguments(const std::string& path, platform::PixelSize size, int fps,
+                                         const std::string& gifPalette) {
+    std::vector<std::string> a = rawInput(size, fps);
     const std::string ext = lowerExtension(path);
     if (ext == "gif") {
         // One palette for the whole show keeps the few colours exact.
-        a.insert(a.end(), {"-filter_complex", "[0:v]split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none",
+        a.insert(a.end(), {"-i", "file:" + gifPalette, "-filter_complex", "[0:v][1:v]paletteuse=dither=none",
                            "-loop", "0", "-f", "gif"});
     } else if (ext == "webm") {
         a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p",
@@ -76,62 +73,73 @@ std::vector<std::string> ffmpegArguments(const std::string& path, platform::Pixe
     return a;
 }
 
-VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, int fps, const std::string& ffmpeg)
-    : path_(path), size_(size), fps_(fps),
-      current_(static_cast<std::size_t>(size.width) * size.height, 0) {
-    if (!findable(ffmpeg)) throw FfmpegMissing();
-    std::vector<std::string> argv = ffmpegArguments(path, size, fps);
-    argv[0] = ffmpeg;
-    std::vector<char*> args;
-    for (auto& s : argv) args.push_back(s.data());
-    args.push_back(nullptr);
+std::vector<std::string> paletteArguments(const std::string& palette, platform::PixelSize size, int fps) {
+    std::vector<std::string> a = rawInput(size, fps);
+    a.insert(a.end(), {"-vf", "palettegen=stats_mode=full", "-frames:v", "1", "-update", "1", "-f", "image2",
+                       "file:" + palette});
+    return a;
+}
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("sszek: cannot make a pipe to ffmpeg (") + std::strerror(errno) +
-                                 "); free some file descriptors and try again");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    const int rc = posix_spawnp(&child_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[0]);
-    if (rc != 0) {
-        ::close(fds[1]);
-        child_ = -1;
-        if (rc == ENOENT) throw FfmpegMissing();
-        throw std::runtime_error(std::string("sszek: cannot start ffmpeg (") + std::strerror(rc) +
-                                 "); check that it is installed and runs");
+VideoRecorder::Keep::~Keep() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, int fps, const std::string& ffmpeg)
+    : path_(path), partial_(partialName(path)), size_(size), fps_(fps), program_(ffmpeg),
+      current_(static_cast<std::size_t>(size.width) * size.height, 0) {
+    std::vector<std::string> argv;
+    if (lowerExtension(path) == "gif") {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sszek-gif-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("sszek: cannot make a temporary folder for the GIF's frames (" +
+                                     std::string(std::strerror(errno)) + "); set TMPDIR to a folder you can write to");
+        keep_.emplace().folder = pattern;
+        kept_ = std::make_unique<FrameRecorder>((keep_->folder / "frames").string());
+        argv = paletteArguments((keep_->folder / "palette.png").string(), size, fps);
+    } else {
+        argv = ffmpegArguments(partial_, size, fps);
     }
-    pipe_ = fds[1];
-    // A dying ffmpeg must show up as a failed write, not end us silently.
-    ::signal(SIGPIPE, SIG_IGN);
+    argv[0] = program_;
+    ffmpeg_ = std::make_unique<FfmpegProcess>(argv);
 }
 
 VideoRecorder::~VideoRecorder() {
-    if (!finished_) {
-        if (child_ > 0) ::kill(child_, SIGTERM);
-        closeAndWait();
-    }
+    if (finished_) return;
+    ffmpeg_.reset();  // asks it to end and waits
+    ::unlink(partial_.c_str());
 }
 
-void VideoRecorder::writeAll(const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(pipe_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            throw std::runtime_error("sszek: ffmpeg stopped taking frames while recording " + path_ +
-                                     "; see its message above, and check the file name and free disk space");
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
+void VideoRecorder::fail(const std::string& what) {
+    finished_ = true;
+    // Its file is removed, so it need not finish encoding what it holds.
+    const int status = ffmpeg_ ? ffmpeg_->abandon() : -1;
+    std::string words = ffmpeg_ ? ffmpeg_->lastWords() : std::string();
+    // It names the file it writes; the user knows it by the name asked for.
+    for (const std::string& name : {"file:" + partial_, partial_})
+        for (auto at = words.find(name); at != std::string::npos; at = words.find(name, at + path_.size()))
+            words.replace(at, name.size(), path_);
+    ffmpeg_.reset();
+    ::unlink(partial_.c_str());
+    std::string message = "sszek: ffmpeg " + what + " " + path_;
+    if (!words.empty())
+        message += ": " + words;
+    else if (status > 128)
+        message += " (it was ended by signal " + std::to_string(status - 128) + ")";
+    else if (status >= 0)
+        message += " (exit status " + std::to_string(status) + ")";
+    throw std::runtime_error(message + "; check the file name and the free space");
+}
+
+void VideoRecorder::send(const std::vector<std::uint32_t>& picture) {
+    if (!ffmpeg_->write(picture.data(), picture.size() * sizeof(std::uint32_t)))
+        fail(kept_ ? "stopped taking frames while making the palette for" : "stopped taking frames for");
 }
 
 void VideoRecorder::writeSlotsBefore(runtime::Millis t) {
     // Slot k is shown at k * 1000 / fps ms; integer arithmetic keeps it exact.
     while (slot_ * 1000 < static_cast<long long>(t) * fps_) {
-        writeAll(current_.data(), current_.size() * sizeof(std::uint32_t));
+        send(current_);
         ++slot_;
     }
 }
@@ -143,32 +151,70 @@ void VideoRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     for (int y = 0; y < h; ++y)
         std::memcpy(current_.data() + static_cast<std::size_t>(y) * size_.width,
                     frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, static_cast<std::size_t>(w) * 4);
+    if (kept_) {
+        const int before = kept_->framesWritten();
+        const platform::FrameBuffer packed{reinterpret_cast<std::uint8_t*>(current_.data()), size_.width,
+                                           size_.height, size_.width * 4};
+        kept_->frame(now, packed);
+        if (kept_->framesWritten() != before && (keptTimes_.empty() || keptTimes_.back() != now))
+            keptTimes_.push_back(now);
+    }
 }
 
-int VideoRecorder::closeAndWait() {
-    if (pipe_ >= 0) {
-        ::close(pipe_);
-        pipe_ = -1;
-    }
-    int status = -1;
-    if (child_ > 0) {
-        int s = 0;
-        while (::waitpid(child_, &s, 0) < 0 && errno == EINTR) {
+void VideoRecorder::encodeGif() {
+    const std::string palette = (keep_->folder / "palette.png").string();
+    std::vector<std::string> argv = ffmpegArguments(partial_, size_, fps_, palette);
+    argv[0] = program_;
+    ffmpeg_ = std::make_unique<FfmpegProcess>(argv);
+    // The same slots again, from the kept frames.
+    std::vector<std::uint32_t> picture(current_.size(), 0);
+    std::size_t next = 0;
+    for (long long k = 0; k < slot_; ++k) {
+        std::size_t shown = next;
+        while (shown < keptTimes_.size() && static_cast<long long>(keptTimes_[shown]) * fps_ <= k * 1000) ++shown;
+        if (shown != next) {
+            const std::string file = (keep_->folder / "frames" / FrameRecorder::frameName(keptTimes_[shown - 1])).string();
+            cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+            const bool good = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
+                              cairo_image_surface_get_width(png) == size_.width &&
+                              cairo_image_surface_get_height(png) == size_.height;
+            if (good) {
+                cairo_surface_flush(png);
+                const unsigned char* data = cairo_image_surface_get_data(png);
+                const int stride = cairo_image_surface_get_stride(png);
+                for (int y = 0; y < size_.height; ++y)
+                    std::memcpy(picture.data() + static_cast<std::size_t>(y) * size_.width, data + y * stride,
+                                static_cast<std::size_t>(size_.width) * 4);
+            }
+            cairo_surface_destroy(png);
+            if (!good)
+                throw std::runtime_error("sszek: a kept frame of the GIF could not be read back from " + file +
+                                         "; check the free space in the temporary folder (TMPDIR)");
+            next = shown;
         }
-        status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        child_ = -1;
+        send(picture);
     }
-    return status;
 }
 
 void VideoRecorder::finish(runtime::Millis end) {
     writeSlotsBefore(end);
     if (slot_ == 0) writeSlotsBefore(1);  // a video has at least one frame
+    int status = ffmpeg_->finish();
+    if (status != 0) fail(kept_ ? "could not make the palette for" : "could not write");
+    if (kept_) {
+        kept_.reset();  // the frames stay in the folder for the second pass
+        encodeGif();
+        status = ffmpeg_->finish();
+        if (status != 0) fail("could not write");
+    }
     finished_ = true;
-    const int status = closeAndWait();
-    if (status != 0)
-        throw std::runtime_error("sszek: ffmpeg could not write " + path_ + " (exit status " +
-                                 std::to_string(status) + "); see its message above");
+    ffmpeg_.reset();
+    if (std::rename(partial_.c_str(), path_.c_str()) != 0) {
+        const std::string why = std::error_code(errno, std::generic_category()).message();
+        ::unlink(partial_.c_str());
+        throw std::runtime_error("sszek: cannot name the video " + path_ + ": " + why +
+                                 "; choose a file name you can write to");
+    }
 }
 
 }  // namespace sszek::shell

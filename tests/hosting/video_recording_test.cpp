@@ -11,10 +11,12 @@ namespace {
 
 using shell::ffmpegArguments;
 
-// A stand-in for ffmpeg that keeps the raw frames it is sent.
+// A stand-in for ffmpeg that keeps the raw frames it is sent, and writes its
+// output file (named last, after "file:") when its input ends.
 std::filesystem::path fakeFfmpeg(const TempDir& dir) {
     const auto script = dir.path() / "fake-ffmpeg";
-    std::ofstream(script) << "#!/bin/sh\nexec cat > \"$(dirname \"$0\")/frames.raw\"\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a; do out=$a; done\ncat > \"$(dirname \"$0\")/frames.raw\"\n"
+                             "echo video > \"${out#file:}\"\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
 }

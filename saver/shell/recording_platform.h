@@ -1,0 +1,40 @@
+// The surface of a recording: a frame buffer in memory, and no input but the
+// request to end that SIGINT, SIGTERM or SIGHUP make, as on a live show. The
+// recording then stops at that moment: the frame being written is finished,
+// the video closed and complete up to there. A second signal ends the
+// program at once, for a recording that cannot finish.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace sszek::shell {
+
+class RecordingPlatform final : public platform::Platform {
+public:
+    // Installs the signal handlers; the previous ones come back when it goes.
+    explicit RecordingPlatform(platform::ScreenInfo screen);
+    ~RecordingPlatform() override;
+    RecordingPlatform(const RecordingPlatform&) = delete;
+    RecordingPlatform& operator=(const RecordingPlatform&) = delete;
+
+    platform::ScreenInfo screen() const override { return surface_.screen(); }
+    std::optional<platform::Image> readDesktop() override { return std::nullopt; }
+    void show() override { surface_.show(); }
+    platform::FrameBuffer frameBuffer() override { return surface_.frameBuffer(); }
+    void present(std::span<const platform::PixelRect> damage) override { surface_.present(damage); }
+    std::optional<platform::InputEvent> waitInput(std::optional<std::chrono::milliseconds> timeout) override;
+    void setPointerVisible(bool visible) override { surface_.setPointerVisible(visible); }
+    bool claimSingleInstance() override { return surface_.claimSingleInstance(); }
+    void setIcon(const platform::Image& icon, std::optional<std::uint32_t> transparent) override {
+        surface_.setIcon(icon, transparent);
+    }
+
+    // Whether a signal asked the recording to stop.
+    static bool stopRequested();
+
+private:
+    platform::HeadlessPlatform surface_;
+    bool closeSent_ = false;
+};
+
+}  // namespace sszek::shell

@@ -1,0 +1,196 @@
+// Recordings that fail or are stopped: a write that fails ends the recording
+// at once with one line and status 1, leaving only complete files; ffmpeg's
+// own words are in that line; SIGINT and SIGTERM end a recording cleanly,
+// with status 0, complete files and no ffmpeg left running.
+#include "hosting_support.h"
+
+#include "shell/picture_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+namespace sszek::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLibraryPath = "LD_LIBRARY_PATH=" SSZEK_LIB_DIR;
+
+std::vector<std::string> recordArgs(const fs::path& out, const char* seconds, const char* size = "640x480") {
+    return {sszekPath(), "--record", out.string(), "--duration", seconds, "--size", size, "--seed", "3",
+            "--start-time", "2021-03-01T10:00:00"};
+}
+
+void expectOneLine(const std::string& message, const std::string& part) {
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(message.rfind("sszek: ", 0), 0u) << message;
+    EXPECT_NE(message.find(part), std::string::npos) << message;
+}
+
+// Every file in `folder` is a whole frame: no passing names, each decodes.
+void expectOnlyCompleteFrames(const fs::path& folder, int atLeast) {
+    int frames = 0;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        ASSERT_EQ(e.path().extension(), ".png") << name;
+        ASSERT_NE(name[0], '.') << name;
+        EXPECT_NO_THROW(shell::readPng(e.path().string())) << name;
+        ++frames;
+    }
+    EXPECT_GE(frames, atLeast);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether a process whose command line mentions `text` is running.
+bool processMentioning(const std::string& text) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string cmdline = readFile(e.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos && cmdline.find("sszek --record") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TEST(RecordingFaults, AFailedFrameWriteStopsAtOnceAndLeavesOnlyWholeFrames) {
+    TempDir dir;
+    const fs::path out = dir.path() / "frames";
+    const auto err = dir.path() / "err";
+    // A file size limit of 8 KB: the bare surface fits, the first text does
+    // not, and the write fails in the middle of that frame's file.
+    std::string command = "ulimit -f 16; exec";
+    for (const std::string& a : recordArgs(out, "600")) command += " '" + a + "'";
+    const int status = runWithError({"/bin/sh", "-c", command}, err, {kLibraryPath});
+    EXPECT_EQ(status, 1);
+    expectOneLine(readFile(err), "cannot write the frame");
+    expectOnlyCompleteFrames(out, 1);
+}
+
+// A stand-in for ffmpeg, from a shell script.
+fs::path script(const TempDir& dir, const std::string& name, const std::string& body) {
+    const auto path = dir.path() / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
+    TempDir dir;
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* words;  // what the line must say
+    };
+    const Case cases[] = {
+        // Takes some frames, then fails the way a full disk makes it fail.
+        {"disk-full.mp4", "head -c 3000000 > /dev/null\necho 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                          "exec sleep 30\n",
+         "No space left on device"},
+        // Dies before reading anything.
+        {"dies.webm", "echo 'Unknown encoder' >&2\nexit 1\n", "Unknown encoder"},
+        // Ends quietly while frames are still coming.
+        {"quiet.mp4", "head -c 100 > /dev/null\nexit 0\n", "stopped taking frames"},
+        // Takes everything, then fails at the end.
+        {"at-end.gif", "cat > /dev/null\necho 'Error writing trailer' >&2\nexit 1\n", "Error writing trailer"},
+    };
+    for (const Case& c : cases) {
+        script(dir, "bin/ffmpeg", c.body);
+        const auto out = dir.path() / c.name;
+        const auto err = dir.path() / "err";
+        // A long recording: it must stop at the failure, not play on.
+        const int status = runWithError(recordArgs(out, c.name == std::string("at-end.gif") ? "2" : "100000"), err,
+                                        {kLibraryPath, "PATH=" + bin.string() + ":/usr/bin:/bin"});
+        EXPECT_EQ(status, 1) << c.name;
+        expectOneLine(readFile(err), c.words);
+        EXPECT_EQ(readFile(err).find(".partial"), std::string::npos) << readFile(err);
+        // Nothing is left: no video, no passing file.
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"bin", "err"})) << c.name;
+        EXPECT_FALSE(processMentioning(dir.path().string())) << c.name;
+    }
+}
+
+// Starts a recording, waits until `started` holds, sends `signal`; its status.
+int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int signal,
+                    const std::function<bool()>& started, const fs::path& err) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (const auto& add : env) {
+        const std::string key = add.substr(0, add.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
+        envStrings.push_back(add);
+    }
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& s : argCopy) args.push_back(s.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    EXPECT_TRUE(eventually(started, std::chrono::seconds(60)));
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        const fs::path out = dir.path() / "frames";
+        const auto err = dir.path() / "err";
+        // Large frames, so that the signal comes while one is being written.
+        const int status = recordAndSignal(
+            recordArgs(out, "100000", "1920x1080"), {kLibraryPath}, signal,
+            [&] {
+                std::error_code ec;
+                return fs::exists(out, ec) && std::distance(fs::directory_iterator(out), fs::directory_iterator()) > 20;
+            },
+            err);
+        EXPECT_EQ(status, 0) << strsignal(signal);
+        EXPECT_EQ(readFile(err), "") << strsignal(signal);
+        expectOnlyCompleteFrames(out, 20);
+    }
+}
+
+TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
+    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
+    for (const char* name : {"show.mp4", "show.gif"})
+        for (const int signal : {SIGINT, SIGTERM}) {
+            TempDir dir;
+            const fs::path out = dir.path() / name;
+            const auto err = dir.path() / "err";
+            // The signal comes once ffmpeg has been taking frames for a while.
+            const auto start = std::chrono::steady_clock::now();
+            const int status = recordAndSignal(
+                recordArgs(out, "100000", "320x240"), {kLibraryPath}, signal,
+                [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); },
+                err);
+            EXPECT_EQ(status, 0) << name << " " << strsignal(signal);
+            EXPECT_EQ(readFile(err), "") << name;
+            const std::string probe = capture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                                               out.string()});
+            EXPECT_GT(std::atoi(probe.c_str()), 10) << name << ": " << probe;
+            EXPECT_EQ(namesIn(dir.path()).size(), 2u) << name << ": only the video and err";
+            EXPECT_FALSE(processMentioning(dir.path().string())) << name;
+        }
+}
+
+}  // namespace
+}  // namespace sszek::test
