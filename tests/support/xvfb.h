@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,7 +52,9 @@ inline bool haveProgram(const std::string& name) {
 // standard output optionally captured.
 class Process {
 public:
-    explicit Process(const std::vector<std::string>& argv, bool captureOutput = false) {
+    // `errorFile`: where its standard error goes; empty: ours.
+    explicit Process(const std::vector<std::string>& argv, bool captureOutput = false,
+                     const std::string& errorFile = "") {
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
@@ -61,6 +64,9 @@ public:
         if (captureOutput && ::pipe2(fds, O_CLOEXEC) == 0) {
             posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         }
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (fds[1] >= 0) ::close(fds[1]);
@@ -183,9 +189,17 @@ public:
                                          "0", screen, "-nolisten", "tcp",
                                          // Without it the server resets whenever its last
                                          // client leaves and refuses connections meanwhile.
-                                         "-noreset"};
+                                         "-noreset",
+                                         // Logs every client's connection with its pid.
+                                         "-audit", "1"};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-        server_.emplace(argv);
+        char logPattern[] = "/tmp/sszek-xvfb-XXXXXX";
+        const int logFd = ::mkstemp(logPattern);
+        if (logFd >= 0) {
+            ::close(logFd);
+            log_ = logPattern;
+        }
+        server_.emplace(argv, false, log_);
         ::close(fds[1]);
         // Xvfb writes its display number once it accepts connections.
         std::string number;
@@ -220,6 +234,7 @@ public:
             if (!server_->waitExit(std::chrono::seconds(5))) server_->signal(SIGKILL);
             server_->waitExit(std::chrono::seconds(5));
         }
+        if (!log_.empty()) ::unlink(log_.c_str());
         if (display_.empty()) return;
         if (savedDisplay_) ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
         else ::unsetenv("DISPLAY");
@@ -228,6 +243,23 @@ public:
 
     bool running() const { return !display_.empty(); }
     const std::string& display() const { return display_; }
+    pid_t pid() const { return server_ ? server_->pid() : -1; }
+    // Stops the server at once, as a crash or the session's end would.
+    void kill() {
+        if (server_) server_->signal(SIGKILL);
+        if (server_) server_->waitExit(std::chrono::seconds(5));
+    }
+
+    // How many connections the process `pid` has opened to the server so far.
+    int connectionsFrom(pid_t pid) const {
+        std::ifstream in(log_);
+        const std::string mark = " pid=" + std::to_string(pid) + " ";
+        std::string line;
+        int count = 0;
+        while (std::getline(in, line))
+            if (line.find(" connected from ") != std::string::npos && line.find(mark) != std::string::npos) ++count;
+        return count;
+    }
     const std::string& problem() const { return problem_; }
 
     // The root window as it is now; nullopt when `import` is missing or fails.
@@ -240,6 +272,7 @@ public:
 private:
     std::optional<Process> server_;
     std::string display_;
+    std::string log_;
     std::string problem_;
     std::optional<std::string> savedDisplay_;
     std::optional<std::string> savedWayland_;
