@@ -6,8 +6,9 @@
 
 namespace sszek::platform::sdl {
 
-WindowFrame::WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize)
-    : window_(window), logicalSize_(logicalSize) {
+WindowFrame::WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize, Display* xDisplay,
+                         unsigned long xWindow)
+    : window_(window), logicalSize_(logicalSize), xDisplay_(xDisplay), xWindow_(xWindow) {
     if (logicalSize_) {
         // The software renderer draws into the window's own surface, which
         // any window has, a host's foreign one included.
@@ -32,7 +33,21 @@ void WindowFrame::acquire() {
         direct_ = false;
         return;
     }
-    surface_ = SDL_GetWindowSurface(window_);
+    surface_ = xImage_ ? nullptr : SDL_GetWindowSurface(window_);
+    if (!surface_ && xDisplay_) {
+        // A format SDL does not know (30-bit colour): our own image of the
+        // window, converted on present.
+        xImage_.reset();
+        xImage_ = x11::WindowImage::create(xDisplay_, xWindow_);
+        if (xImage_) {
+            const PixelSize size = xImage_->size();
+            shadow_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+            frame_ = FrameBuffer{reinterpret_cast<std::uint8_t*>(shadow_.data()), size.width, size.height,
+                                 size.width * 4};
+            direct_ = false;
+            return;
+        }
+    }
     if (!surface_)
         throw PlatformError("sszek: cannot get the window's pixels (" + lastError() + "); check the display's visual");
     if (surface_->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface_)) {
@@ -74,6 +89,12 @@ void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {
         SDL_RenderClear(renderer_.get());
         SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
         SDL_RenderPresent(renderer_.get());
+        return;
+    }
+    if (xImage_) {
+        // Kept in the shadow until the window shows; then the whole frame goes.
+        if (!onScreen) return;
+        for (const SDL_Rect& r : rects) xImage_->put(frame_, PixelRect{r.x, r.y, r.w, r.h});
         return;
     }
     if (!direct_) {

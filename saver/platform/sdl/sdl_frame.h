@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/x11_window_image.h"
 
 namespace sszek::platform::sdl {
 
@@ -16,7 +17,10 @@ class WindowFrame {
 public:
     // `logicalSize`: the frame has this size and is scaled to the window.
     // Throws PlatformError when the window's pixels cannot be had.
-    WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize);
+    // `xDisplay`/`xWindow`: the window on X, for the screens whose pixel
+    // format SDL does not know.
+    WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize, Display* xDisplay = nullptr,
+                unsigned long xWindow = 0);
 
     // After the window changed size: true when the frame's size changed.
     bool refresh();
@@ -39,6 +43,9 @@ private:
     std::optional<PixelSize> logicalSize_;
     RendererPtr renderer_;  // logical-size mode only
     TexturePtr texture_;    // logical-size mode only
+    Display* xDisplay_;
+    unsigned long xWindow_;
+    std::unique_ptr<x11::WindowImage> xImage_;  // where SDL has no surface
     SDL_Surface* surface_ = nullptr;  // owned by the window
     std::vector<std::uint32_t> shadow_;
     FrameBuffer frame_{};

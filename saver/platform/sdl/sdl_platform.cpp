@@ -15,6 +15,7 @@
 #include "platform/sdl/x11_errors.h"
 #include "platform/sdl/x11_host.h"
 #include "platform/sdl/x11_screen_claim.h"
+#include "platform/sdl/x11_window_image.h"
 
 namespace sszek::platform::sdl {
 namespace {
@@ -32,8 +33,7 @@ NativeWindow nativeOf(SDL_Window* window) {
     return NativeWindow{};
 }
 
-// SDL's displays lie on every screen of the X display, each screen with its
-// own coordinates; the default screen's come first.
+// The bounding box of the monitors SDL knows.
 SDL_Rect unionOfDisplays() {
     const int count = SDL_GetNumVideoDisplays();
     SDL_Rect all{0, 0, 0, 0};
@@ -121,8 +121,15 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) : options_(options) {
         openHostWindow();
         break;
     }
-    if (native_.display) x11::endOnConnectionLoss(DisplayString(native_.display));
-    frame_ = std::make_unique<WindowFrame>(window_.get(), logicalSize_);
+    if (native_.display) {
+        x11::endOnConnectionLoss(DisplayString(native_.display));
+        int depth = 0;
+        if (!x11::drawableVisual(native_.display, native_.window, &depth))
+            throw PlatformError("sszek: the screen shows indexed colour (" + std::to_string(depth) +
+                                " bits), which sszek cannot draw on; run the X server with 16, 24 or 30 bits of "
+                                "true colour");
+    }
+    frame_ = std::make_unique<WindowFrame>(window_.get(), logicalSize_, native_.display, native_.window);
     input_ = std::make_unique<InputQueue>(*frame_, native_.display, hosted() ? native_.window : 0);
     if (native_.display && !logicalSize_) twipsPerPixel_ = x11::twipsPerPixelForDpi(x11::resourceDpi(native_.display));
 }

@@ -32,6 +32,12 @@ Video::Video() {
     // A screen saver belongs on the desktop's display, never on a bare
     // console or an off-screen driver that SDL would fall back to.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // Through XRandR SDL lists the monitors of every X screen, each screen
+    // with its own coordinates, and puts a window on whichever comes first.
+    // Without it SDL sees the one screen that DISPLAY names, as large as its
+    // root window, which is every monitor of that screen: the area a saver
+    // covers.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string name = sessionDisplayName();
         throw PlatformError("sszek: cannot open the display" + (name.empty() ? std::string() : " \"" + name + "\"") +
