@@ -115,7 +115,9 @@ TEST_F(WindowSystem, EveryWayOfStartingOpensOnlySdlsConnections) {
         std::this_thread::sleep_for(1500ms);
         EXPECT_FALSE(saver.waitExit(0ms).has_value()) << c.what << ": ended early";
         // SDL's X11 video keeps two: its display and one for requests.
-        EXPECT_LE(server.connectionsFrom(saver.pid()), 2) << c.what;
+        const int connections = server.connectionsFrom(saver.pid());
+        EXPECT_GE(connections, 1) << c.what;
+        EXPECT_LE(connections, 2) << c.what;
         saver.signal(SIGTERM);
         EXPECT_EQ(saver.waitExit(5s), 0) << c.what;
     }
@@ -139,14 +141,16 @@ TEST_F(WindowSystem, SigtermRightAfterTheStartEndsItCleanly) {
     Xvfb server;
     ASSERT_TRUE(server.running()) << server.problem();
     OwnWindow host(320, 240);
-    // Until the loader has mapped the libraries (about 10 ms here) no program
-    // can catch anything; from its first line on, sszek does.
-    for (int delayMs : {20, 25, 30, 40, 60}) {
+    // The signal comes the moment sszek first reaches the server, long before
+    // it has a window: it must end cleanly all the same.
+    for (int run = 0; run < 5; ++run) {
         Process hack({sszekPath(), "--window-id", std::to_string(host.id())});
         ASSERT_TRUE(hack.started());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (server.connectionsFrom(hack.pid()) == 0 && !hack.waitExit(0ms) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(200us);
         hack.signal(SIGTERM);
-        EXPECT_EQ(hack.waitExit(5s), 0) << "SIGTERM " << delayMs << " ms after the start";
+        EXPECT_EQ(hack.waitExit(5s), 0) << "run " << run;
     }
 }
 

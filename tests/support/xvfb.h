@@ -191,7 +191,7 @@ public:
                                          // client leaves and refuses connections meanwhile.
                                          "-noreset",
                                          // Logs every client's connection with its pid.
-                                         "-audit", "1"};
+                                         "-audit", "4"};
         argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
         char logPattern[] = "/tmp/sszek-xvfb-XXXXXX";
         const int logFd = ::mkstemp(logPattern);
