@@ -16,8 +16,11 @@
 #include "shell/recorder.h"
 #include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
+#include "shell/windows_switches.h"
 
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <clocale>
@@ -38,7 +41,15 @@ using namespace sszek;
 
 std::string baseName(const char* path) {
     std::string s = path ? path : "sszek";
+#ifdef _WIN32
+    // "C:\Windows\System32\sszek.scr" is the program "sszek".
+    s = s.substr(s.find_last_of("/\\") + 1);
+    const auto dot = s.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) s.erase(dot);
+    return s;
+#else
     return s.substr(s.find_last_of('/') + 1);
+#endif
 }
 
 // The form covers the whole surface: at the start and whenever the host
@@ -174,7 +185,11 @@ int recordToEnd(const shell::Options& options, runtime::Runtime& rt, Recorders& 
 // Every part of the program that talks to the window system (SDL, Xlib)
 // finds its display through $DISPLAY.
 void chooseDisplay(const std::string& name) {
+#ifdef _WIN32
+    if (::_putenv_s("DISPLAY", name.c_str()) != 0)
+#else
     if (::setenv("DISPLAY", name.c_str(), 1) != 0)
+#endif
         throw std::runtime_error("sszek: cannot choose the display " + name + ": " + std::strerror(errno) +
                                  "; set DISPLAY instead of passing --display");
 }
@@ -241,7 +256,9 @@ int main(int argc, char** argv) {
     // a fixed threshold keeps every one of them in its own mapping, so its
     // memory goes back to the system when it is freed and untouched pages
     // are never committed.
+#ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const std::string programName = baseName(argv[0]);
@@ -250,6 +267,9 @@ int main(int argc, char** argv) {
     try {
         options = shell::parseOptions(args, std::getenv("XSCREENSAVER_WINDOW"),
                                       [](int n) { return scenes::isSceneNumber(n); });
+#ifdef _WIN32
+        shell::applyScreenSaverSwitches(options);
+#endif
     } catch (const shell::UsageError& e) {
         std::cerr << e.what() << "\n";
         return 2;

@@ -1,5 +1,17 @@
 #include "runtime/memory.h"
 
+#ifdef _WIN32
+
+namespace sszek::runtime {
+
+// Windows has no way to give pages back that keeps them reading as zero
+// (a reset page's contents are undefined), so they stay.
+void releaseZeroPages(void*, std::size_t) {}
+
+}  // namespace sszek::runtime
+
+#else
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,3 +41,5 @@ void releaseZeroPages(void* data, std::size_t bytes) {
 }
 
 }  // namespace sszek::runtime
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 #include "runtime/sjis.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <memory>
@@ -10,6 +14,29 @@
 namespace sszek::runtime {
 namespace {
 
+#ifdef _WIN32
+// The system's own code page 932 tables. An invalid or cut-off sequence
+// shows a replacement and the conversion goes on, as with iconv.
+std::wstring widen(std::string_view in, UINT codePage) {
+    std::wstring out;
+    if (in.empty()) return out;
+    const int n = MultiByteToWideChar(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0);
+    out.resize(static_cast<std::size_t>(n));
+    MultiByteToWideChar(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& in, UINT codePage) {
+    std::string out;
+    if (in.empty()) return out;
+    const char* defaultChar = codePage == CP_UTF8 ? nullptr : "?";
+    const int n = WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, defaultChar,
+                                      nullptr);
+    out.resize(static_cast<std::size_t>(n));
+    WideCharToMultiByte(codePage, 0, in.data(), static_cast<int>(in.size()), out.data(), n, defaultChar, nullptr);
+    return out;
+}
+#else
 struct IconvCloser {
     void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -55,6 +82,7 @@ std::string convert(const char* to, const char* from, std::string_view in, std::
     }
     return out;
 }
+#endif
 
 }  // namespace
 
@@ -84,7 +112,12 @@ std::string sjisLeft(std::string_view bytes, std::size_t count) {
     return std::string(bytes.substr(0, i));
 }
 
+#ifdef _WIN32
+std::string sjisToUtf8(std::string_view sjis) { return narrow(widen(sjis, 932), CP_UTF8); }
+std::string utf8ToSjis(std::string_view utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
+#else
 std::string sjisToUtf8(std::string_view sjis) { return convert("UTF-8", "CP932", sjis, "\xEF\xBF\xBD"); }
 std::string utf8ToSjis(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, "?"); }
+#endif
 
 }  // namespace sszek::runtime

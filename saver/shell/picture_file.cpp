@@ -1,5 +1,15 @@
 #include "shell/picture_file.h"
 
+#ifdef _WIN32
+#include "shell/wic_png.h"
+
+namespace sszek::shell {
+
+platform::Image readPng(const std::string& path) { return readPngFile(path); }
+
+}  // namespace sszek::shell
+#else
+
 #include "runtime/image_surface.h"
 
 #include <stdexcept>
@@ -26,3 +36,4 @@ platform::Image readPng(const std::string& path) {
 }
 
 }  // namespace sszek::shell
+#endif  // _WIN32

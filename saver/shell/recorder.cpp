@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -47,6 +50,19 @@ namespace {
 
 std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+#ifdef _WIN32
+// The bytes as they are, and no handle left to programs started later.
+constexpr int kNewFileFlags = O_BINARY | O_NOINHERIT;
+
+// Windows' rename refuses to replace a file; this one replaces it whole.
+int replaceFile(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+#else
+constexpr int kNewFileFlags = O_CLOEXEC;
+int replaceFile(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+#endif
+
 }  // namespace
 
 std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -60,7 +76,7 @@ std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | kNewFileFlags, 0666);
         if (fd < 0 && errno != EEXIST) return errnoText(errno);
     }
     if (fd < 0) return errnoText(EEXIST);
@@ -80,7 +96,7 @@ std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t
     // close reports what a network or delayed-allocation file system could
     // not write.
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error == 0 && replaceFile(temp, path) != 0) error = errno ? errno : EACCES;
     if (error != 0) {
         ::unlink(temp.c_str());
         return errnoText(error);

@@ -1,10 +1,22 @@
 #include "shell/recording_platform.h"
 
+#ifdef _WIN32
+#include "platform/end_signals.h"
+#else
 #include <signal.h>
+#endif
 
 #include <array>
 
 namespace sszek::shell {
+
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and the console's closing, as the program caught them
+// at its start.
+RecordingPlatform::RecordingPlatform(platform::ScreenInfo screen) : surface_(screen) { platform::clearEndSignal(); }
+RecordingPlatform::~RecordingPlatform() = default;
+bool RecordingPlatform::stopRequested() { return platform::endSignalCaught(); }
+#else
 namespace {
 
 volatile sig_atomic_t stopSignal = 0;
@@ -34,6 +46,7 @@ RecordingPlatform::~RecordingPlatform() {
 }
 
 bool RecordingPlatform::stopRequested() { return stopSignal != 0; }
+#endif
 
 std::optional<platform::InputEvent> RecordingPlatform::waitInput(std::optional<std::chrono::milliseconds> timeout) {
     if (stopRequested() && !closeSent_) {
