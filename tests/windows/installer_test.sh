@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Installs sszek-setup.exe silently under Wine and removes it again through
+# the uninstall entry, as Apps & features would, checking the files, the
+# entry and the user's screen saver each time.
+# Usage: installer_test.sh BINDIR VERSION (in the build's own WINEPREFIX)
+set -euo pipefail
+
+bin="$1" version="$2"
+: "${WINEPREFIX:?installer test: set WINEPREFIX to the Wine prefix of the build}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+setup="$bin/sszek-setup.exe"
+drive="$WINEPREFIX/drive_c"
+sys="$drive/windows/system32"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\SSZEK'
+desktop_key='HKCU\Control Panel\Desktop'
+user_key='HKCU\Software\SSZEK'
+ours='C:\windows\system32\sszek.scr'
+# Another saver the user had before; it must exist to be given back.
+other='C:\windows\system32\sszektest.scr'
+has_scr=0
+[ -f "$bin/sszek.scr" ] && has_scr=1
+
+fail() {
+  echo "installer test: $*" >&2
+  exit 1
+}
+
+# "=VALUE" of a registry value, nothing when it is absent.
+value() {
+  { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
+    awk -v name="$2" 'BEGIN { FS = "    " } tolower($2) == tolower(name) { print "=" $4 }'
+}
+key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+set_saver() {
+  if [ "$1" = "-" ]; then
+    wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
+  else
+    wine reg add "$desktop_key" /v SCRNSAVE.EXE /d "$1" /f >/dev/null
+  fi
+}
+shown() { if [ -n "$1" ]; then echo "'${1#=}'"; else echo "absent"; fi; }
+expect_value() {
+  local got; got="$(value "$1" "$2")"
+  [ "$got" = "$3" ] || fail "$1 $2 is $(shown "$got"), expected $(shown "$3")"
+}
+expect_saver() {
+  if [ "$1" = "-" ]; then expect_value "$desktop_key" SCRNSAVE.EXE ""
+  else expect_value "$desktop_key" SCRNSAVE.EXE "=$1"; fi
+}
+# A Windows path in the prefix as a Unix path.
+unix_path() {
+  local p="${1#[Cc]:\\}"
+  echo "$drive/${p//\\//}"
+}
+
+# The prefix is shared with the other tests: leave its desktop as it was.
+saved_saver="$(value "$desktop_key" SCRNSAVE.EXE)"
+saved_active="$(value "$desktop_key" ScreenSaveActive)"
+restore() {
+  rm -f "$(unix_path "$other")"
+  if [ -n "$saved_saver" ]; then set_saver "${saved_saver#=}"; else set_saver -; fi
+  if [ -n "$saved_active" ]; then
+    wine reg add "$desktop_key" /v ScreenSaveActive /d "${saved_active#=}" /f >/dev/null
+  fi
+}
+trap restore EXIT
+: >"$(unix_path "$other")"
+
+[ -f "$setup" ] || fail "$setup is missing; build it with scripts/windows"
+
+check_installed() {
+  local dir="$1" win_dir="$2" f size=0
+  local files=(zekdll2.dll) name
+  [ $has_scr -eq 1 ] && files+=(sszek.scr)
+  for f in "${files[@]}"; do
+    cmp -s "$bin/$f" "$sys/$f" || fail "$f is not in the 64-bit system folder as built"
+    [ ! -e "$drive/windows/syswow64/$f" ] || fail "$f went into the 32-bit system folder"
+    size=$((size + $(stat -c %s "$bin/$f")))
+  done
+  for f in zek.exe zekdll2.dll; do
+    cmp -s "$bin/$f" "$dir/$f" || fail "$f is not in $win_dir as built"
+    size=$((size + $(stat -c %s "$bin/$f")))
+  done
+  [ -f "$dir/uninstall.exe" ] || fail "no uninstall.exe in $win_dir"
+  # The installed command finds its library beside it.
+  name="$(wine "$dir/zek.exe" --seed 0 | tr -d '\r')"
+  [ "$name" = "感謝とは、偉大なる睡眠である。" ] || fail "the installed zek.exe printed '$name'"
+
+  expect_value "$uninstall_key" DisplayName "=SSZEK"
+  expect_value "$uninstall_key" DisplayVersion "=$version"
+  expect_value "$uninstall_key" Publisher "=the SSZEK developers"
+  expect_value "$uninstall_key" InstallLocation "=$win_dir"
+  expect_value "$uninstall_key" UninstallString "=\"$win_dir\\uninstall.exe\""
+  expect_value "$uninstall_key" QuietUninstallString "=\"$win_dir\\uninstall.exe\" /S"
+  if [ $has_scr -eq 1 ]; then
+    expect_value "$uninstall_key" DisplayIcon "=$ours,0"
+  else
+    expect_value "$uninstall_key" DisplayIcon "=$win_dir\\uninstall.exe,0"
+  fi
+  expect_value "$uninstall_key" NoModify "=0x1"
+  expect_value "$uninstall_key" NoRepair "=0x1"
+  # In KB; every file may round up.
+  local estimated; estimated="$(value "$uninstall_key" EstimatedSize)"
+  estimated=$((${estimated#=}))
+  [ "$estimated" -ge $((size / 1024)) ] && [ "$estimated" -le $((size / 1024 + ${#files[@]} + 2)) ] ||
+    fail "EstimatedSize is $estimated KB for $((size / 1024)) KB of files"
+  ! wine reg query "$uninstall_key" /reg:32 >/dev/null 2>&1 || fail "the uninstall entry is in the 32-bit registry"
+}
+
+uninstall() {
+  # As Apps & features runs it: the quiet command line of the entry.
+  local line path args
+  line="$(value "$uninstall_key" QuietUninstallString)"
+  line="${line#=}"
+  [[ "$line" =~ ^\"([^\"]+)\"(.*)$ ]] || fail "QuietUninstallString '$line' is not a quoted program"
+  path="${BASH_REMATCH[1]}" args="${BASH_REMATCH[2]}"
+  # shellcheck disable=SC2086 # the entry's arguments, split as Windows would
+  wine "$path" $args || fail "the uninstaller failed"
+  # The uninstaller runs on from a copy of itself, so wait for its last step.
+  local tries=0
+  while key_exists "$uninstall_key"; do
+    tries=$((tries + 1))
+    [ $tries -le 240 ] || fail "the uninstaller did not remove its entry within two minutes"
+    sleep 0.5
+  done
+}
+
+check_removed() {
+  local dir="$1" win_dir="$2" f
+  for f in sszek.scr zekdll2.dll; do
+    [ ! -e "$sys/$f" ] || fail "the uninstaller left $f in the system folder"
+  done
+  [ ! -e "$dir" ] || fail "the uninstaller left $win_dir: $(ls "$dir")"
+  ! key_exists "$user_key" || fail "the uninstaller left $user_key"
+}
+
+# One install and uninstall: the saver before, the installer's switches, the
+# saver after the install, the one the user picks then (or "" for none), and
+# the one after the uninstall; "-" is no saver at all.
+round() {
+  local before="$1" switches="$2" installed="$3" picked="$4" after="$5" installs="${6:-1}"
+  local win_dir='C:\Program Files\SSZEK'
+  [[ "$switches" =~ /D=(.*)$ ]] && win_dir="${BASH_REMATCH[1]}"
+  local dir; dir="$(unix_path "$win_dir")"
+  echo "installer test: before $before, sszek-setup.exe /S $switches"
+  set_saver "$before"
+  wine reg add "$desktop_key" /v ScreenSaveActive /d 0 /f >/dev/null
+  local i
+  for ((i = 0; i < installs; i++)); do
+    # shellcheck disable=SC2086
+    wine "$setup" /S $switches || fail "sszek-setup.exe /S $switches failed with status $?"
+  done
+  check_installed "$dir" "$win_dir"
+  expect_saver "$installed"
+  if [ "$installed" = "$ours" ]; then
+    expect_value "$desktop_key" ScreenSaveActive "=1"
+  else
+    expect_value "$desktop_key" ScreenSaveActive "=0"
+  fi
+  if [ -n "$picked" ]; then set_saver "$picked"; fi
+  uninstall
+  check_removed "$dir" "$win_dir"
+  expect_saver "$after"
+}
+
+if [ $has_scr -eq 1 ]; then
+  # The saver before comes back, also after a second install over the first.
+  round "$other" "" "$ours" "" "$other" 2
+  # None before, none after.
+  round - "" "$ours" "" -
+  # Picked by the user since, another saver stays.
+  round - "" "$ours" "$other" "$other"
+  # Left alone when asked, in a folder of the user's.
+  round "$other" '/SETCURRENT=no /D=C:\sszek test' "$other" "" "$other"
+else
+  echo "installer test: no sszek.scr built; the installer holds the library and zek.exe only"
+  round "$other" '/D=C:\sszek test' "$other" "" "$other"
+  round - "" - "" -
+fi
+
+# A bad switch installs nothing and says so in its status.
+set +e
+wine "$setup" /S /SETCURRENT=maybe
+status=$?
+set -e
+[ $status -eq 2 ] || fail "sszek-setup.exe /S /SETCURRENT=maybe ended with status $status, expected 2"
+! key_exists "$uninstall_key" || fail "sszek-setup.exe /S /SETCURRENT=maybe installed"
+echo "installer test: passed"
