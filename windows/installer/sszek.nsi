@@ -64,6 +64,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$(FolderText)"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !ifdef SCR
@@ -89,6 +90,8 @@ LangString ZekName ${LANG_ENGLISH} "zek command"
 LangString ZekName ${LANG_JAPANESE} "zek コマンド"
 LangString ZekText ${LANG_ENGLISH} "zek.exe, which prints aphorisms, in the destination folder."
 LangString ZekText ${LANG_JAPANESE} "格言を表示する zek.exe をインストール先フォルダーに入れます。"
+LangString FolderText ${LANG_ENGLISH} "The screen saver goes into the Windows system folder, where the Screen Saver Settings find it. zek.exe and the uninstaller go into the folder below; to choose another, click Browse. Click Install to start the installation."
+LangString FolderText ${LANG_JAPANESE} "スクリーン セーバーは [スクリーン セーバーの設定] が見つける Windows のシステム フォルダーに入ります。zek.exe とアンインストーラーは次のフォルダーに入ります。別のフォルダーにするには [参照] をクリックしてください。[インストール] をクリックするとインストールを始めます。"
 LangString CurrentName ${LANG_ENGLISH} "Make ZEK the current screen saver"
 LangString CurrentName ${LANG_JAPANESE} "ZEK を現在のスクリーン セーバーにする"
 LangString CurrentText ${LANG_ENGLISH} "Your screen saver becomes ZEK; uninstalling gives the previous one back."
