@@ -4,7 +4,7 @@
 ; the uninstaller go into Program Files.
 ;
 ; The build passes the files and the version, e.g.
-;   makensis -DVERSION=1.0.0 -DDLL=.../zekdll2.dll -DZEK=.../zek.exe
+;   makensis -DVERSION=1.0.0 -DFILE_VERSION=1.0.0.0 -DDLL=.../zekdll2.dll -DZEK=.../zek.exe
 ;            [-DSCR=.../sszek.scr] [-DICON=.../sszek.ico] -DLICENSE=.../LICENSE
 ;            -DOUTFILE=.../sszek-setup.exe sszek.nsi
 ;
@@ -13,8 +13,8 @@
 ; saver (default yes, silent or not). Exit status 2 for a bad switch, 740 when
 ; not run as an administrator.
 
-!ifndef VERSION | DLL | ZEK | LICENSE | OUTFILE
-  !error "sszek.nsi needs VERSION, DLL, ZEK, LICENSE and OUTFILE defined"
+!ifndef VERSION | FILE_VERSION | DLL | ZEK | LICENSE | OUTFILE
+  !error "sszek.nsi needs VERSION, FILE_VERSION, DLL, ZEK, LICENSE and OUTFILE defined"
 !endif
 
 ; 64-bit like the programs: it runs under Wine without 32-bit support, and
@@ -39,9 +39,9 @@ OutFile "${OUTFILE}"
 Name "${PRODUCT}"
 BrandingText "${PRODUCT} ${VERSION}"
 
-; A version resource for the file's properties; Windows wants four numbers.
-VIProductVersion "${VERSION}.0"
-VIFileVersion "${VERSION}.0"
+; A version resource for the file's properties.
+VIProductVersion "${FILE_VERSION}"
+VIFileVersion "${FILE_VERSION}"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
