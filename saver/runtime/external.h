@@ -1,7 +1,8 @@
 // Routines declared by name in an outside library and bound at their first
-// call. The library is found by its file name on the library search path
-// (the program's RUNPATH, LD_LIBRARY_PATH, the system's), never in the
-// current directory.
+// call. The library is loaded from one place only: by its file name in the
+// library folder beside the program (../lib/sszek from the program's folder,
+// as built and as installed); never from LD_LIBRARY_PATH or the current
+// folder.
 #pragma once
 
 #include "runtime/runtime.h"

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLibraryPath = "LD_LIBRARY_PATH=" SSZEK_LIB_DIR;
-
 std::vector<std::string> recordArgs(const fs::path& out, const char* seconds, const char* size = "640x480") {
     return {sszekPath(), "--record", out.string(), "--duration", seconds, "--size", size, "--seed", "3",
             "--start-time", "2021-03-01T10:00:00"};
@@ -68,7 +66,7 @@ TEST(RecordingFaults, AFailedFrameWriteStopsAtOnceAndLeavesOnlyWholeFrames) {
     // not, and the write fails in the middle of that frame's file.
     std::string command = "ulimit -f 16; exec";
     for (const std::string& a : recordArgs(out, "600")) command += " '" + a + "'";
-    const int status = runWithError({"/bin/sh", "-c", command}, err, {kLibraryPath});
+    const int status = runWithError({"/bin/sh", "-c", command}, err);
     EXPECT_EQ(status, 1);
     expectOneLine(readFile(err), "cannot write the frame");
     expectOnlyCompleteFrames(out, 1);
@@ -109,7 +107,7 @@ TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
         const auto err = dir.path() / "err";
         // A long recording: it must stop at the failure, not play on.
         const int status = runWithError(recordArgs(out, c.name == std::string("at-end.gif") ? "2" : "100000"), err,
-                                        {kLibraryPath, "PATH=" + bin.string() + ":/usr/bin:/bin"});
+                                        {"PATH=" + bin.string() + ":/usr/bin:/bin"});
         EXPECT_EQ(status, 1) << c.name;
         expectOneLine(readFile(err), c.words);
         EXPECT_EQ(readFile(err).find(".partial"), std::string::npos) << readFile(err);
@@ -156,7 +154,7 @@ TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {
         const auto err = dir.path() / "err";
         // Large frames, so that the signal comes while one is being written.
         const int status = recordAndSignal(
-            recordArgs(out, "100000", "1920x1080"), {kLibraryPath}, signal,
+            recordArgs(out, "100000", "1920x1080"), {}, signal,
             [&] {
                 std::error_code ec;
                 return fs::exists(out, ec) && std::distance(fs::directory_iterator(out), fs::directory_iterator()) > 20;
@@ -178,7 +176,7 @@ TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
             // The signal comes once ffmpeg has been taking frames for a while.
             const auto start = std::chrono::steady_clock::now();
             const int status = recordAndSignal(
-                recordArgs(out, "100000", "320x240"), {kLibraryPath}, signal,
+                recordArgs(out, "100000", "320x240"), {}, signal,
                 [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); },
                 err);
             EXPECT_EQ(status, 0) << name << " " << strsignal(signal);

@@ -82,7 +82,7 @@ TEST(VideoRecorder, WithoutFfmpegSaysToInstallItInOneLine) {
         const auto err = dir.path() / "err";
         // PATH holds no ffmpeg (nor anything else).
         const int status = runWithError({sszekPath(), "--record", (dir.path() / name).string(), "--duration", "1"},
-                                        err, {"PATH=" + dir.path().string(), "LD_LIBRARY_PATH=" SSZEK_LIB_DIR});
+                                        err, {"PATH=" + dir.path().string()});
         EXPECT_EQ(status, 1) << name;
         const std::string message = readFile(err);
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
@@ -121,7 +121,7 @@ TEST(VideoRecorder, EncodesTheShowAtTheFrameRateAndSizeAsked) {
         const auto err = dir.path() / "err";
         ASSERT_EQ(runWithError({sszekPath(), "--record", out.string(), "--duration", "7", "--rate", c.rate, "--size",
                                 c.size, "--scene", "1", "--seed", "2"},
-                               err, {"LD_LIBRARY_PATH=" SSZEK_LIB_DIR}),
+                               err),
                   0)
             << readFile(err);
         const std::string probe = capture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",

@@ -129,8 +129,10 @@ TEST(PointerCount, RestoreFromFurtherDownAndWhenAlreadyShown) {
 }
 
 TEST(PointerCount, ARoutineMissingFromTheLibraryIsReportedByName) {
-    runtime::ExternalLibrary libm("libm.so.6");
-    runtime::ExternalRoutine<void(char*)> routine(libm, "NoSuchRoutine");
+    // The aphorism library, which lacks the routine, from its place beside
+    // the program.
+    runtime::ExternalLibrary library("zekdll2.so");
+    runtime::ExternalRoutine<void(char*)> routine(library, "NoSuchRoutine");
     try {
         char b[4];
         routine(b);
@@ -138,7 +140,7 @@ TEST(PointerCount, ARoutineMissingFromTheLibraryIsReportedByName) {
     } catch (const runtime::RuntimeFailure& failure) {
         const std::string message = failure.what();
         EXPECT_EQ(message.rfind("sszek: ", 0), 0u) << message;
-        EXPECT_NE(message.find("libm.so.6"), std::string::npos) << message;
+        EXPECT_NE(message.find("zekdll2.so"), std::string::npos) << message;
         EXPECT_NE(message.find("NoSuchRoutine"), std::string::npos) << message;
     }
 }

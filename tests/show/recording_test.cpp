@@ -26,8 +26,6 @@ struct Counts {
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Sanitized builds find the library only this way (see tests/CMakeLists.txt).
-        setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1);
         dir_ = fs::temp_directory_path() / ("sszek-show-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);

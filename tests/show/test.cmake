@@ -7,7 +7,7 @@ if(TARGET test_show)
   # only labelled tests.
   add_test(NAME show.soak_under_asan COMMAND test_show --gtest_filter=Soak.*)
   set_tests_properties(show.soak_under_asan PROPERTIES LABELS asan TIMEOUT 1200
-    ENVIRONMENT "LD_LIBRARY_PATH=${CMAKE_LIBRARY_OUTPUT_DIRECTORY};LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
 if(TARGET test_show)
   # For support/xvfb.h, whose process helpers run the recordings.
