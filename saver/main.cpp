@@ -195,13 +195,20 @@ void chooseDisplay(const std::string& name) {
 }
 
 int play(const shell::Options& options, const std::string& programName) {
-    std::optional<platform::Image> desktopFile;
-    if (options.desktopFile) desktopFile = shell::readPng(*options.desktopFile);
+    // A bad file is refused before a display is opened; its size is judged
+    // against the screen, before anything is shown.
+    std::optional<shell::PictureFile> desktopPicture;
+    if (options.desktopFile) desktopPicture.emplace(*options.desktopFile);
 
     const bool about = options.commandLine == "/c";
     const bool hosted = options.mode == shell::RunMode::Host;
     Stage stage = openStage(options);
     platform::Platform& display = *stage.display;
+    std::optional<platform::Image> desktopFile;
+    if (desktopPicture) {
+        desktopFile = desktopPicture->decode(display.screen().size);
+        desktopPicture.reset();
+    }
 
     runtime::Runtime rt(display, *stage.clock);
     rt.commandLine = options.commandLine;

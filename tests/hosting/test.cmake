@@ -5,4 +5,7 @@ if(TARGET test_hosting)
   # For support/xvfb.h.
   target_include_directories(test_hosting PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_hosting PRIVATE SSZEK_CMAKE_COMMAND="${CMAKE_COMMAND}")
+  # For making PNG files, good and bad, to give as the desktop.
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(test_hosting PRIVATE ZLIB::ZLIB)
 endif()
