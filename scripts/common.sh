@@ -11,8 +11,9 @@ RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpang
   libx11-dev fonts-ipafont-mincho)
 # What the tests and benchmarks need besides: the X server with the fonts of
 # its message boxes, the tools that drive and photograph it, the host, and
-# groff for the manual pages.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick x11-utils
+# groff for the manual pages; locales builds the Japanese locales the clock
+# is tested in.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
   x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg)
 
 say() { echo "sszek: $*" >&2; }

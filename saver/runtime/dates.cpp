@@ -111,15 +111,8 @@ std::string formatLongTime(const LocalDateTime& t, const std::string& localeName
     std::tm tm = t.toTm();
     char text[128];
     std::size_t n = strftime_l(text, sizeof text, format, &tm, locale.get());
-    std::string result(text, n);
-    const char* codeset = nl_langinfo_l(CODESET, locale.get());
-    if (codeset && std::strcmp(codeset, "UTF-8") != 0 && std::strcmp(codeset, "ANSI_X3.4-1968") != 0) {
-        // A legacy locale: its text is in its own code set. Only the Japanese
-        // one matters in practice, and that is Shift-JIS or EUC-JP.
-        if (std::strcmp(codeset, "SHIFT_JIS") == 0 || std::strcmp(codeset, "CP932") == 0)
-            result = sjisToUtf8(result);
-    }
-    return result;
+    // A legacy locale's text is in its own code set (EUC-JP, Shift-JIS, ...).
+    return codesetToUtf8(std::string_view(text, n), nl_langinfo_l(CODESET, locale.get()));
 }
 #endif
 

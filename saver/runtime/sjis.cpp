@@ -42,24 +42,24 @@ struct IconvCloser {
 };
 using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
-IconvHandle openIconv(const char* to, const char* from) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("sszek: iconv cannot convert ") + from + " to " + to +
-                                 "; install the C library's code pages (package libc-bin)");
-    return IconvHandle(cd);
-}
-
-std::string convert(const char* to, const char* from, std::string_view in, std::string_view replacement) {
+iconv_t tryOpenIconv(const char* to, const char* from) {
     thread_local std::vector<std::pair<std::string, IconvHandle>> cache;
     std::string key = std::string(to) + "<" + from;
-    iconv_t cd = nullptr;
     for (auto& [k, h] : cache)
-        if (k == key) cd = static_cast<iconv_t>(h.get());
-    if (!cd) {
-        cache.emplace_back(key, openIconv(to, from));
-        cd = static_cast<iconv_t>(cache.back().second.get());
-    }
+        if (k == key) return static_cast<iconv_t>(h.get());
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    cache.emplace_back(key, IconvHandle(cd));
+    return cd;
+}
+
+iconv_t openIconv(const char* to, const char* from) {
+    if (iconv_t cd = tryOpenIconv(to, from)) return cd;
+    throw std::runtime_error(std::string("sszek: iconv cannot convert ") + from + " to " + to +
+                             "; install the C library's code pages (package libc-bin)");
+}
+
+std::string convert(iconv_t cd, std::string_view in, std::string_view replacement) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
 
     std::string out;
@@ -116,8 +116,19 @@ std::string sjisLeft(std::string_view bytes, std::size_t count) {
 std::string sjisToUtf8(std::string_view sjis) { return narrow(widen(sjis, 932), CP_UTF8); }
 std::string utf8ToSjis(std::string_view utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
 #else
-std::string sjisToUtf8(std::string_view sjis) { return convert("UTF-8", "CP932", sjis, "\xEF\xBF\xBD"); }
-std::string utf8ToSjis(std::string_view utf8) { return convert("CP932", "UTF-8", utf8, "?"); }
+std::string sjisToUtf8(std::string_view sjis) { return convert(openIconv("UTF-8", "CP932"), sjis, "\xEF\xBF\xBD"); }
+std::string utf8ToSjis(std::string_view utf8) { return convert(openIconv("CP932", "UTF-8"), utf8, "?"); }
+
+std::string codesetToUtf8(std::string_view text, const char* codeset) {
+    const std::string_view name = codeset ? codeset : "";
+    if (name == "UTF-8" || name == "ANSI_X3.4-1968" || name.empty()) return std::string(text);
+    if (name == "SHIFT_JIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS-31J") return sjisToUtf8(text);
+    if (iconv_t cd = tryOpenIconv("UTF-8", codeset)) return convert(cd, text, "\xEF\xBF\xBD");
+    std::string ascii(text);
+    for (char& c : ascii)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return ascii;
+}
 #endif
 
 }  // namespace sszek::runtime

@@ -43,5 +43,9 @@ std::string sjisLeft(std::string_view bytes, std::size_t count);
 // Conversions through iconv; invalid input becomes U+FFFD / '?', never an error.
 std::string sjisToUtf8(std::string_view sjis);
 std::string utf8ToSjis(std::string_view utf8);
+// Text in a locale's code set (nl_langinfo(CODESET)) as UTF-8. Shift-JIS goes
+// through code page 932, as the saver's own strings do; a code set iconv does
+// not know keeps its ASCII and shows '?' for everything else.
+std::string codesetToUtf8(std::string_view text, const char* codeset);
 
 }  // namespace sszek::runtime

@@ -5,7 +5,12 @@
 #include "runtime/numbers.h"
 #include "runtime/sjis.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -79,6 +84,50 @@ TEST(Dates, LongTimeInTheLocaleFormat) {
     EXPECT_EQ(formatLongTime(at(2021, 3, 1, 0, 0, 0), "C.UTF-8"), "00:00:00");
     // An unknown locale falls back to C rather than printing nothing.
     EXPECT_EQ(formatLongTime(at(2021, 3, 1, 8, 30, 0), "xx_NOWHERE.UTF-8"), "08:30:00");
+}
+
+// Japanese locales in every code set the C library builds them in, compiled
+// into a folder of their own (LOCPATH), so no system locale is needed.
+class JapaneseLocales : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/sszek-locales-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        for (const auto& [name, codeset] : kLocales) {
+            // -c: Shift-JIS is not ASCII-compatible, which localedef warns
+            // about with a failing status though it writes the locale.
+            const std::string command = "localedef -c -i ja_JP -f " + std::string(codeset) + " " + folder_ + "/" +
+                                        name + " >/dev/null 2>&1";
+            std::system(command.c_str());
+            ASSERT_TRUE(std::filesystem::exists(folder_ + "/" + name + "/LC_TIME"))
+                << "localedef could not build " << name << "; install the package locales";
+        }
+        setenv("LOCPATH", folder_.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        unsetenv("LOCPATH");
+        std::filesystem::remove_all(folder_);
+    }
+    static constexpr std::pair<const char*, const char*> kLocales[] = {
+        {"ja_JP.UTF-8", "UTF-8"}, {"ja_JP.EUC-JP", "EUC-JP"}, {"ja_JP.SJIS", "SHIFT_JIS"}};
+    static inline std::string folder_;
+};
+
+TEST_F(JapaneseLocales, LongTimeReadsTheSameInEveryCodeSet) {
+    for (const auto& [name, codeset] : kLocales)
+        EXPECT_EQ(formatLongTime(at(2021, 3, 1, 15, 4, 12), name), "15時04分12秒") << name;
+}
+
+TEST_F(JapaneseLocales, TheEnvironmentsLocaleIsConvertedToo) {
+    // The clock asks for the user's own locale, as the environment names it.
+    const char* old = std::getenv("LC_ALL");
+    const std::string saved = old ? old : "";
+    setenv("LC_ALL", "ja_JP.EUC-JP", 1);
+    const std::string text = formatLongTime(at(2021, 3, 1, 9, 0, 5));
+    if (old) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+    EXPECT_EQ(text, "09時00分05秒");
+    EXPECT_EQ(SjisString::fromUtf8("時刻は" + text + "です。").toUtf8(), "時刻は09時00分05秒です。");
 }
 
 TEST(Dates, ParsesStartTimes) {
