@@ -13,6 +13,7 @@
 #include "shell/host_window.h"
 #include "shell/options.h"
 #include "shell/picture_file.h"
+#include "shell/program_icon.h"
 #include "shell/recorder.h"
 #include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
@@ -85,6 +86,7 @@ Stage openStage(const shell::Options& options) {
     d.hostWindow = options.hostWindow;
     if (const char* env = std::getenv("XSCREENSAVER_WINDOW")) d.hostWindowEnv = env;
     d.hostLogicalSize = shell::previewLogicalSize;
+    d.icon = shell::programIcon();
     return {platform::openDisplay(d), std::make_unique<runtime::RealClock>()};
 }
 

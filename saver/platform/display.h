@@ -42,6 +42,8 @@ struct DisplayOptions {
     // out for instead (the frame buffer then has that size and is scaled to
     // the window, as in a host's small preview), or nullopt for the window's.
     std::function<std::optional<PixelSize>(PixelSize)> hostLogicalSize;
+    // The window's icon (Window and FullScreen modes); a host's window keeps its own.
+    std::optional<Image> icon;
 };
 
 // Opens the display as the options say; the surface stays hidden until

@@ -3,6 +3,7 @@
 // copy, the About box, a missing library and the signals that close it.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +103,26 @@ std::vector<TopWindow> mappedTopWindows(const Xvfb& server) {
         result.push_back(w);
     }
     return result;
+}
+
+// A window's _NET_WM_ICON: width, height, then one 0xAARRGGBB per pixel.
+std::vector<unsigned long> windowIcon(const Xvfb& server, unsigned long window) {
+    std::vector<unsigned long> icon;
+    std::unique_ptr<Display, XCloser> dpy(XOpenDisplay(server.display().c_str()));
+    if (!dpy) return icon;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom netIcon = XInternAtom(dpy.get(), "_NET_WM_ICON", False);
+    if (XGetWindowProperty(dpy.get(), window, netIcon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success && data) {
+        // Format-32 items come as longs, sign-extended.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < items; ++i) icon.push_back(values[i] & 0xFFFFFFFFul);
+        XFree(data);
+    }
+    return icon;
 }
 
 int xdotool(const std::vector<std::string>& args) {
@@ -250,6 +272,30 @@ TEST_F(SaverOnXvfb, SignalsFromOutsideCloseItWithStatusZero) {
         EXPECT_EQ(saver->errors(), "") << strsignal(sig);
         EXPECT_EQ(pointerShown(server()), true) << strsignal(sig);
     }
+}
+
+TEST_F(SaverOnXvfb, TheWindowShowsTheProgramsIconAsInstalledForMenus) {
+    auto saver = startSaver();
+    const auto windows = mappedTopWindows(server());
+    ASSERT_EQ(windows.size(), 1u);
+    const auto icon = windowIcon(server(), windows[0].id);
+    ASSERT_GE(icon.size(), 2u) << "the window has no _NET_WM_ICON";
+    ASSERT_EQ(icon[0], 32u);
+    ASSERT_EQ(icon[1], 32u);
+    ASSERT_EQ(icon.size(), 2u + 32 * 32);
+    const auto installed = sszek::test::parsePpm(sszek::test::capture(
+        {"convert", SSZEK_BINARY_DIR "/share/icons/hicolor/32x32/apps/sszek.png", "ppm:-"}));
+    ASSERT_TRUE(installed.has_value());
+    ASSERT_EQ(installed->width, 32);
+    std::set<unsigned long> colours;
+    for (int i = 0; i < 32 * 32; ++i) {
+        EXPECT_EQ(icon[2 + i] >> 24, 0xFFu) << "pixel " << i << " is not opaque";
+        ASSERT_EQ(icon[2 + i] & 0xFFFFFF, installed->pixels[i]) << "pixel " << i;
+        colours.insert(icon[2 + i]);
+    }
+    EXPECT_LE(colours.size(), 16u);
+    saver->process->signal(SIGTERM);
+    EXPECT_EQ(saver->waitExit(10s), 0);
 }
 
 TEST_F(SaverOnXvfb, ConfigureSwitchShowsOnlyTheAboutBox) {

@@ -16,7 +16,8 @@ TEST(Install, LaysOutTheProgramsLibraryHeaderSettingsAndManualPages) {
         << readFile(log);
     const auto root = prefix.path() / "usr";
     for (const char* file : {"bin/sszek", "bin/zek", "lib/sszek/zekdll2.so", "include/zek.h",
-                             "share/xscreensaver/config/sszek.xml", "share/man/man6/sszek.6", "share/man/man6/zek.6"})
+                             "share/xscreensaver/config/sszek.xml", "share/man/man6/sszek.6", "share/man/man6/zek.6",
+                             "share/icons/hicolor/32x32/apps/sszek.png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(root / file)) << file;
 
     // The settings dialog lists it as "ZEK", started with --root.

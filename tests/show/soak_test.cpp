@@ -36,16 +36,20 @@ std::size_t residentBytes() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-platform::Image desktopPicture() {
-    platform::Image img{640, 480, std::vector<std::uint32_t>(640 * 480)};
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) img.pixels[y * 640 + x] = (x / 16 + y / 16) % 2 ? 0x2040A0 : 0xD0D0D0;
+platform::Image desktopPicture(platform::PixelSize size) {
+    platform::Image img{size.width, size.height,
+                        std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) * size.height)};
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            img.pixels[static_cast<std::size_t>(y) * size.width + x] = (x / 16 + y / 16) % 2 ? 0x2040A0 : 0xD0D0D0;
     return img;
 }
 
-TEST(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
+class Soak : public ::testing::TestWithParam<platform::PixelSize> {};
+
+TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
     constexpr runtime::Millis kHour = 3600 * 1000;
-    ShowFixture x({640, 480}, 15.0, 20210301, desktopPicture());
+    ShowFixture x(GetParam(), 15.0, 20210301, desktopPicture(GetParam()));
 
     std::map<int, int> started;
     std::vector<std::string> leftovers;
@@ -107,9 +111,15 @@ TEST(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
     for (const auto& [scene, n] : started) scenesLine += " " + std::to_string(scene) + ":" + std::to_string(n);
     std::printf("scenes started (number:count):%s, %d in all\n", scenesLine.c_str(), total);
     std::printf("heap in use after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", heap[0], heap[1], heap[11], heap[23]);
+    for (int i = 0; i < 24; ++i) std::printf("%zu%s", heap[i], i == 23 ? "\n" : " ");
     std::printf("resident (not checked: the sanitizers keep freed memory) after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", resident[0], resident[1], resident[11],
                 resident[23]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, Soak, ::testing::Values(platform::PixelSize{640, 480}, platform::PixelSize{1920, 1080}),
+                         [](const auto& info) {
+                             return "At" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace sszek::test

@@ -121,6 +121,15 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) : options_(options) {
         openHostWindow();
         break;
     }
+    if (options_.icon && !options_.icon->empty() && !hosted()) {
+        // SDL copies the pixels into the window's _NET_WM_ICON.
+        Image& icon = *options_.icon;
+        std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+            SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4,
+                                               SDL_PIXELFORMAT_RGB888),
+            SDL_FreeSurface);
+        if (surface) SDL_SetWindowIcon(window_.get(), surface.get());
+    }
     if (native_.display) {
         x11::endOnConnectionLoss(DisplayString(native_.display));
         int depth = 0;
