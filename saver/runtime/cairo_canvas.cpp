@@ -2,6 +2,10 @@
 
 #include "runtime/image_surface.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace sszek::runtime {
 namespace {
 
@@ -17,6 +21,33 @@ Layer::Layer(int width, int height) : impl_(std::make_unique<Impl>()) {
 Layer::~Layer() = default;
 int Layer::width() const { return cairo_image_surface_get_width(impl_->surface.get()); }
 int Layer::height() const { return cairo_image_surface_get_height(impl_->surface.get()); }
+
+void Layer::recolour(int width, int height, Colour colour) {
+    // Filling a shape leaves each pixel at (c * a / 255, a) for its coverage
+    // a, rounded as Cairo rounds it (halves down); the same sum gives the
+    // pixels the new colour would have been filled with.
+    std::array<std::array<std::uint32_t, 256>, 3> times{};
+    const int channel[3] = {redOf(colour), greenOf(colour), blueOf(colour)};
+    for (int c = 0; c < 3; ++c)
+        for (std::uint32_t a = 0; a < 256; ++a) {
+            const std::uint32_t t = static_cast<std::uint32_t>(channel[c]) * a + 0x7F;
+            times[c][a] = (t + (t >> 8)) >> 8;
+        }
+    cairo_surface_t* s = impl_->surface.get();
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    width = std::min(width, this->width());
+    height = std::min(height, this->height());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t a = row[x] >> 24;
+            row[x] = a << 24 | times[0][a] << 16 | times[1][a] << 8 | times[2][a];
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
 
 PictureView::PictureView() : impl_(std::make_unique<Impl>()) {}
 PictureView::~PictureView() = default;
@@ -50,6 +81,14 @@ void Canvas::clip(const platform::PixelRect& r) {
 void Canvas::paint(Colour colour) {
     setSource(impl_->cr.get(), colour);
     cairo_paint(impl_->cr.get());
+}
+
+void Canvas::clear() {
+    cairo_t* cr = impl_->cr.get();
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_restore(cr);
 }
 
 void Canvas::fillBox(double x, double y, double width, double height, Colour colour) {

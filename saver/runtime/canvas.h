@@ -23,6 +23,11 @@ public:
     int width() const;
     int height() const;
 
+    // Gives what was drawn in the top-left width x height the colour
+    // `colour`, each pixel keeping its coverage, exactly as if it had been
+    // drawn in that colour (for text the text engine calls recolourable).
+    void recolour(int width, int height, Colour colour);
+
     struct Impl;
     Impl& impl() const { return *impl_; }
 
@@ -66,6 +71,8 @@ public:
 
     // Fills everything inside the clip.
     void paint(Colour colour);
+    // Makes everything inside the clip transparent again (a layer).
+    void clear();
     void fillBox(double x, double y, double width, double height, Colour colour);
     // A line of the given pen width between two points.
     void line(double ax, double ay, double bx, double by, double penWidth, Colour colour);

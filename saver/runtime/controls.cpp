@@ -250,7 +250,6 @@ void Label::setCaption(SjisString caption) {
 void Label::setForeColor(Colour c) {
     if (c == foreColor_) return;
     foreColor_ = c;
-    cacheValid_ = false;
     damage();
 }
 
@@ -272,16 +271,24 @@ void Label::setFontName(std::string face) {
 void Label::autoSize() {
     // One line in the current font; the left and top edges stay.
     const TextExtent e = runtime_.text().measure(font_, utf8_);
-    cacheValid_ = false;
+    lookValid_ = false;
     setRect({left(), top(), e.width * runtime_.twipsPerPixelX(), e.height * runtime_.twipsPerPixelY()});
 }
 
-void Label::renderCache() {
-    const auto r = screenRect();
-    cache_ = std::make_unique<Layer>(std::max(1, r.width), std::max(1, r.height));
-    Canvas canvas(*cache_);
-    runtime_.text().draw(canvas, font_, utf8_, 0, 0, foreColor_);
-    cacheValid_ = true;
+void Label::renderLook(int width, int height) {
+    if (look_ && look_->width() >= width && look_->height() >= height) {
+        Canvas canvas(*look_);
+        canvas.clear();
+        // Only the label's box: what lies beyond it is never shown.
+        canvas.clip({0, 0, width, height});
+        runtime_.text().draw(canvas, font_, utf8_, 0, 0, foreColor_);
+    } else {
+        look_ = std::make_unique<Layer>(width, height);
+        Canvas canvas(*look_);
+        runtime_.text().draw(canvas, font_, utf8_, 0, 0, foreColor_);
+    }
+    lookValid_ = true;
+    lookColour_ = foreColor_;
 }
 
 void Label::compose(Canvas& canvas) {
@@ -293,13 +300,27 @@ void Label::compose(Canvas& canvas) {
     // clipped, rather than kept as megabytes of mostly invisible pixels.
     constexpr long long kLargestCachedPixels = 1 << 19;
     if (static_cast<long long>(r.width) * r.height > kLargestCachedPixels) {
-        cache_.reset();
-        cacheValid_ = false;
+        look_.reset();
+        lookValid_ = false;
         runtime_.text().draw(canvas, font_, utf8_, r.x, r.y, foreColor_);
         return;
     }
-    if (!cacheValid_) renderCache();
-    canvas.drawLayer(*cache_, r.x, r.y);
+    const int w = std::max(1, r.width), h = std::max(1, r.height);
+    if (!lookValid_) {
+        renderLook(w, h);
+    } else if (lookColour_ != foreColor_) {
+        if (runtime_.text().recolourable(font_)) {
+            look_->recolour(w, h, foreColor_);
+            lookColour_ = foreColor_;
+        } else {
+            renderLook(w, h);
+        }
+    }
+    // A layer kept from a larger caption holds nothing beyond this one's box.
+    canvas.save();
+    canvas.clip({r.x, r.y, w, h});
+    canvas.drawLayer(*look_, r.x, r.y);
+    canvas.restore();
 }
 
 // ---- Shape ----------------------------------------------------------------

@@ -203,14 +203,19 @@ public:
 
 private:
     void autoSize();
-    void renderCache();
+    void renderLook(int width, int height);
 
     SjisString caption_;
     std::string utf8_;
     Colour foreColor_ = 0xFFFFFF;
     FontSpec font_{"ＭＳ 明朝", 48, true};
-    std::unique_ptr<Layer> cache_;
-    bool cacheValid_ = false;
+    // The caption as drawn in its font, size and colour. A new colour (the
+    // fading aphorism's grey steps) recolours it instead of filling the
+    // outlines again; a new caption or size draws it again into the same
+    // layer while that is big enough.
+    std::unique_ptr<Layer> look_;
+    bool lookValid_ = false;
+    Colour lookColour_ = 0;
 };
 
 // A rectangle outline; the time announcement's frame.

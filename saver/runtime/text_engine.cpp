@@ -100,7 +100,7 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
     cairo_move_to(cr, x, y);
     // The layout's own context is kept as measured, so drawn text has exactly
     // the extent that measure() reported; the targets are never transformed.
-    if (font.sizePoints * dpi_ / 72.0 > kLargestCachedGlyphPixels) {
+    if (recolourable(font)) {
         // Large text is filled as outlines: the drawing library keeps an image
         // of every glyph it shows, per size, and at display sizes those images
         // would hold hundreds of megabytes after a few hours of the show.
@@ -110,6 +110,11 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
         pango_cairo_show_layout(cr, layout);
     }
     cairo_restore(cr);
+}
+
+bool TextEngine::recolourable(const FontSpec& font) const {
+    // Above the glyph cache's sizes text is filled as outlines, in one fill.
+    return font.sizePoints * dpi_ / 72.0 > kLargestCachedGlyphPixels;
 }
 
 bool TextEngine::canDrawJapanese(const FontSpec& font) {

@@ -33,6 +33,11 @@ public:
     // Draws the text with its top-left corner at (x, y) pixels, no background.
     void draw(Canvas& canvas, const FontSpec& font, const std::string& utf8, double x, double y, Colour colour);
 
+    // Whether text in this font drawn into a layer can take a new colour
+    // through Layer::recolour, looking exactly as if drawn in it: true where
+    // the whole text is one fill (large text), not glyph laid over glyph.
+    bool recolourable(const FontSpec& font) const;
+
     // True when the face the form asks for resolves to a font with Japanese.
     bool canDrawJapanese(const FontSpec& font);
 

@@ -85,6 +85,38 @@ TEST(Label, DrawsOnlyItsCharacters) {
     EXPECT_GT(green, white);  // "一" is one stroke across a mostly empty cell
 }
 
+TEST(Label, ANewColourLooksAsIfTheCaptionWereDrawnInItAfresh) {
+    // The fading aphorism changes only the colour, step by step; every step
+    // must look exactly as a label drawn in that colour from the start.
+    for (double points : {60.0, 14.0}) {  // filled as outlines, and from the glyph cache
+        Rig stepped;
+        stepped.label.setFontSize(points);
+        stepped.label.setCaption(S("感謝とは、偉大なる睡眠である。"));
+        stepped.label.setLeft(150);
+        stepped.label.setTop(1200);
+        stepped.label.setVisible(true);
+        stepped.label.setForeColor(0);
+        stepped.frame();
+        for (runtime::Colour c : {runtime::RGB(5, 5, 5), runtime::RGB(11, 11, 11), runtime::RGB(128, 128, 128),
+                                  runtime::RGB(254, 254, 254), runtime::RGB(255, 255, 255), runtime::RGB(200, 40, 7),
+                                  runtime::RGB(0, 0, 0)}) {
+            stepped.label.setForeColor(c);
+            stepped.frame();
+            // A label of its own, drawn once in this colour.
+            Rig once;
+            once.label.setFontSize(points);
+            once.label.setForeColor(c);
+            once.label.setCaption(S("感謝とは、偉大なる睡眠である。"));
+            once.label.setLeft(150);
+            once.label.setTop(1200);
+            once.label.setVisible(true);
+            once.frame();
+            const auto a = stepped.display.snapshot(), b = once.display.snapshot();
+            ASSERT_EQ(a.pixels, b.pixels) << points << " points, colour " << std::hex << c;
+        }
+    }
+}
+
 TEST(PictureBox, PrintMovesThePrintPosition) {
     Rig r;
     const SjisString text = S("login: ");
