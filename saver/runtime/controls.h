@@ -64,6 +64,8 @@ public:
 
     // Takes part in hit testing: receives mouse moves over it.
     virtual bool receivesMouse() const { return true; }
+    // Paints every pixel of its box, so nothing under it shows.
+    virtual bool opaque() const { return false; }
     // Draws itself into the frame, in screen pixels, within the canvas's clip.
     virtual void compose(Canvas& canvas) = 0;
 
@@ -142,6 +144,7 @@ public:
     platform::Image renderedImage() const;
 
     bool receivesMouse() const override { return true; }
+    bool opaque() const override { return true; }
     void compose(Canvas& canvas) override;
 
     // Input handlers; the runtime calls them for the control under the pointer

@@ -17,6 +17,22 @@ platform::PixelRect unite(const platform::PixelRect& a, const platform::PixelRec
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+platform::PixelRect intersection(const platform::PixelRect& a, const platform::PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool covers(const platform::PixelRect& outer, const platform::PixelRect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// An opaque control that is shown and covers all of `area`.
+bool hides(const Control* c, const platform::PixelRect& area) {
+    return c->visible() && c->opaque() && covers(c->screenRect(), area);
+}
+
 platform::PixelRect clipTo(const platform::PixelRect& r, platform::PixelSize size) {
     const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
     const int x1 = std::min(size.width, r.x + r.width), y1 = std::min(size.height, r.y + r.height);
@@ -98,14 +114,26 @@ void Runtime::damageAll() {
     damage_.assign(1, platform::PixelRect{0, 0, screen_.size.width, screen_.size.height});
 }
 
-void Runtime::composeTree(Canvas& canvas, Control* control) {
+void Runtime::composeTree(Canvas& canvas, Control* control, const platform::PixelRect& area) {
     if (!control->visible()) return;
     // A control draws nothing outside its own box, nor do its children: only
     // the box is composed again when it hides, moves or changes size.
+    const auto r = control->screenRect();
+    const auto inside = intersection(area, r);
+    if (inside.empty()) return;
     canvas.save();
-    canvas.clip(control->screenRect());
-    control->compose(canvas);
-    for (Control* child : inStackingOrder(control->children())) composeTree(canvas, child);
+    canvas.clip(r);
+    // What the topmost opaque child covers entirely (the full-screen surface
+    // over the form) is never seen: neither this control nor the children
+    // below that one are drawn.
+    const std::vector<Control*> children = inStackingOrder(control->children());
+    std::size_t first = children.size();
+    while (first > 0 && !hides(children[first - 1], inside)) --first;
+    if (first == 0)
+        control->compose(canvas);
+    else
+        --first;
+    for (std::size_t i = first; i < children.size(); ++i) composeTree(canvas, children[i], inside);
     canvas.restore();
 }
 
@@ -137,8 +165,9 @@ void Runtime::present() {
         for (const auto& d : damage_) {
             canvas.save();
             canvas.clip(d);
-            canvas.paint(0x000000);
-            composeTree(canvas, form_);
+            // Beyond the form the frame is black.
+            if (!hides(form_, d)) canvas.paint(0x000000);
+            composeTree(canvas, form_, d);
             canvas.restore();
         }
         if (overlayDamaged) overlay_->draw(canvas);

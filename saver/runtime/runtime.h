@@ -135,7 +135,7 @@ private:
     std::optional<Millis> nextDue() const;
     void drainInput();
     void deliverUncovered();
-    void composeTree(Canvas& canvas, Control* control);
+    void composeTree(Canvas& canvas, Control* control, const platform::PixelRect& area);
     Control* hitTest(Control* control, int x, int y);
 
     platform::Platform& platform_;

@@ -117,6 +117,23 @@ TEST(Label, ANewColourLooksAsIfTheCaptionWereDrawnInItAfresh) {
     }
 }
 
+TEST(Composing, WhatTheSurfaceDoesNotCoverStillShows) {
+    // The surface hides the form only where it lies: beside it the form's
+    // back colour shows, and beyond the form the frame is black.
+    Rig r;
+    r.form.setRect({0, 0, 200 * 15, 240 * 15});
+    r.form.setBackColor(0x00FF00);
+    r.surface.setRect({0, 0, 100 * 15, 240 * 15});
+    r.frame();
+    EXPECT_EQ(r.display.pixel(50, 120), 0x000040u);
+    EXPECT_EQ(r.display.pixel(150, 120), 0x00FF00u);
+    EXPECT_EQ(r.display.pixel(250, 120), 0x000000u);
+    // A hidden surface hides nothing.
+    r.surface.setVisible(false);
+    r.frame();
+    EXPECT_EQ(r.display.pixel(50, 120), 0x00FF00u);
+}
+
 TEST(PictureBox, PrintMovesThePrintPosition) {
     Rig r;
     const SjisString text = S("login: ");
