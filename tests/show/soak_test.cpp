@@ -53,6 +53,9 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
 
     std::map<int, int> started;
     std::vector<std::string> leftovers;
+    // The heap as a scene starts that has drawn nothing on the surface yet:
+    // what the show keeps between scenes, without a scene's pictures.
+    std::vector<std::size_t> between(24, SIZE_MAX);
     bool forcePledge = false;
     x.f.Timer2.onTick = [&] {
         const int before = x.f.CurrentScene;
@@ -65,6 +68,10 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
         }
         const int after = x.f.CurrentScene;
         if (before == 0) ++started[after];
+        if (before == 0 && after != 1 && after != 99) {
+            std::size_t& least = between[std::min<std::size_t>(23, x.clock.now() / kHour)];
+            least = std::min(least, heapInUse());
+        }
         if (before != 0 && after == 0 && leftovers.size() < 20) {
             // What one scene hands to the next: nothing of its own on show.
             const std::string at = "scene " + std::to_string(before) + " ending at " +
@@ -111,7 +118,7 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
     for (const auto& [scene, n] : started) scenesLine += " " + std::to_string(scene) + ":" + std::to_string(n);
     std::printf("scenes started (number:count):%s, %d in all\n", scenesLine.c_str(), total);
     std::printf("heap in use after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", heap[0], heap[1], heap[11], heap[23]);
-    for (int i = 0; i < 24; ++i) std::printf("%zu%s", heap[i], i == 23 ? "\n" : " ");
+    for (int i = 0; i < 24; ++i) std::printf("%zu%s", between[i], i == 23 ? "\n" : " ");
     std::printf("resident (not checked: the sanitizers keep freed memory) after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", resident[0], resident[1], resident[11],
                 resident[23]);
 }
