@@ -55,6 +55,16 @@ Layer::~Layer() = default;
 int Layer::width() const { return impl_->width; }
 int Layer::height() const { return impl_->height; }
 
+void Layer::recolour(int width, int height, Colour colour) {
+    // Text is blended from one coverage image, leaving (colour * a, a).
+    width = std::min(width, impl_->width);
+    height = std::min(height, impl_->height);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* row = impl_->pixels.data() + static_cast<std::size_t>(y) * impl_->width;
+        for (int x = 0; x < width; ++x) row[x] = covered(colour, row[x] >> 24);
+    }
+}
+
 PictureView::PictureView() : impl_(std::make_unique<Impl>()) {}
 PictureView::~PictureView() = default;
 void PictureView::reset() {}
@@ -122,6 +132,11 @@ void Canvas::Impl::blendCoverage(const std::uint8_t* coverage, std::size_t cover
 void Canvas::paint(Colour colour) {
     for (int y = impl_->clip.y; y < impl_->clip.y + impl_->clip.height; ++y)
         impl_->span(y, impl_->clip.x, impl_->clip.x + impl_->clip.width, colour);
+}
+
+void Canvas::clear() {
+    const platform::PixelRect& c = impl_->clip;
+    for (int y = c.y; y < c.y + c.height; ++y) std::fill(impl_->row(y) + c.x, impl_->row(y) + c.x + c.width, 0u);
 }
 
 void Canvas::fillBox(double x, double y, double width, double height, Colour colour) {

@@ -304,6 +304,11 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
     target.blendCoverage(coverage.data(), static_cast<std::size_t>(w), x0, y0, w, h, colour);
 }
 
+bool TextEngine::recolourable(const FontSpec&) const {
+    // The whole text is blended from one coverage image.
+    return true;
+}
+
 bool TextEngine::canDrawJapanese(const FontSpec& font) {
     HDC dc = impl_->dc.get();
     Selected s(dc, impl_->fontFor(font));
