@@ -17,3 +17,7 @@ add_dependencies(test_windows zekdll2 zek)
 # One Wine process for the whole program: Wine's start costs seconds.
 add_test(NAME windows.unit COMMAND test_windows)
 set_tests_properties(windows.unit PROPERTIES TIMEOUT 600)
+
+# The end-to-end test's stand-in for the settings dialog's preview window.
+add_executable(preview_host WIN32 ${CMAKE_CURRENT_LIST_DIR}/preview_host.cpp)
+target_link_options(preview_host PRIVATE -mconsole)

@@ -395,7 +395,15 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         pending_.push_back({InputKind::Close});
         return 0;
     case WM_TIMER:
-        if (wParam == kParentCheckTimer && parent_ && !IsWindow(parent_)) pending_.push_back({InputKind::Close});
+        if (wParam == kParentCheckTimer && parent_) {
+            if (!IsWindow(parent_)) {
+                pending_.push_back({InputKind::Close});
+            } else {
+                // A dialog that paints over its children would hide the
+                // preview until the show next changes; draw it again.
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+        }
         return 0;
     case WM_SIZE:
         if (mode_ != DisplayMode::FullScreen && LOWORD(lParam) > 0 && HIWORD(lParam) > 0 &&

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The Windows saver end to end, under Wine on an Xvfb screen of its own: the
+# show covers the screen, input ends it, one show at a time, the About box,
+# the preview inside a window the test made, and a recording that matches
+# the Linux build's frame for frame.
+# Usage: e2e_under_wine.sh WINDOWS_BIN LINUX_BIN   (WINEPREFIX set by the caller)
+set -uo pipefail
+
+WIN_BIN="$1"
+LINUX_BIN="$2"
+: "${WINEPREFIX:?the caller names the Wine prefix}"
+export WINEDEBUG=-all
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A display of our own.
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  if kill -0 "$XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+    export DISPLAY=":$n"
+    break
+  fi
+  XVFB_PID=""
+done
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no Xvfb display could be started"; exit 1; }
+
+cd "$WIN_BIN" || exit 1
+pixel() { import -window root png:- 2>/dev/null | convert - -format "%[pixel:p{$1,$2}]" info: 2>/dev/null; }
+# Waits for a process for at most $2 tenths of a second; sets status to its
+# exit status, or to "running".
+wait_for() {
+  local pid="$1" tenths="$2"
+  for _ in $(seq 1 "$tenths"); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      status=$?
+      return
+    fi
+    sleep 0.1
+  done
+  status=running
+}
+# Starts /s and waits until it covers the screen in dark blue; sets pid, and
+# took to the tenths of a second that took (or "never").
+start_show() {
+  wine sszek.scr /s >/dev/null 2>&1 &
+  pid=$!
+  for took in $(seq 1 100); do
+    [ "$(pixel 5 5)" = "srgb(0,0,64)" ] && [ "$(pixel 795 595)" = "srgb(0,0,64)" ] && return
+    sleep 0.1
+  done
+  took=never
+}
+end_show() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+
+# /s covers the screen in RGB(0,0,64) within 2 s, and a move of one pixel ends it.
+start_show
+if [ "$took" != never ] && [ "$took" -le 20 ]; then pass "/s covered the screen in RGB(0,0,64) after ${took}00 ms"
+else fail "/s did not cover the screen in RGB(0,0,64) within 2 s ($took)"; fi
+sleep 0.5
+xdotool mousemove_relative 1 0
+wait_for "$pid" 50
+[ "$status" = 0 ] && pass "a move of one pixel ended the show with status 0" ||
+  { fail "a move of one pixel: $status"; end_show "$pid"; }
+
+# A key ends it.
+start_show
+sleep 0.5
+xdotool key a
+wait_for "$pid" 50
+[ "$status" = 0 ] && pass "a key ended the show with status 0" || { fail "a key: $status"; end_show "$pid"; }
+
+# A second /s ends at once and leaves the first alone.
+start_show
+wine sszek.scr /s >/dev/null 2>&1 &
+second=$!
+wait_for "$second" 50
+if [ "$status" = 0 ] && kill -0 "$pid" 2>/dev/null && [ "$(pixel 400 5)" = "srgb(0,0,64)" ]; then
+  pass "a second /s ended at once with status 0 and the first show goes on"
+else
+  fail "a second /s: status $status, first show $(kill -0 "$pid" 2>/dev/null && echo running || echo gone)"
+  end_show "$second"
+fi
+xdotool key a
+wait_for "$pid" 50
+[ "$status" = 0 ] || { fail "the first show did not end on a key after the second ($status)"; end_show "$pid"; }
+
+# /c opens the About box, titled SCRNSAVE:ZEK; OK closes it.
+wine sszek.scr /c >/dev/null 2>&1 &
+pid=$!
+box=""
+for _ in $(seq 1 50); do
+  box="$(xdotool search --name '^SCRNSAVE:ZEK$' 2>/dev/null | head -n 1)"
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  pass "/c opened a window titled SCRNSAVE:ZEK"
+  xdotool key --window "$box" Return 2>/dev/null
+  wait_for "$pid" 50
+  [ "$status" = 0 ] && pass "OK closed the About box, status 0" || { fail "the About box did not close ($status)"; end_show "$pid"; }
+else
+  fail "/c opened no window titled SCRNSAVE:ZEK"
+  end_show "$pid"
+fi
+
+# /p HWND: the show as a child of the test's window, ending when it goes away.
+wine preview_host.exe 4 >"$WORK/host.txt" 2>/dev/null &
+host=$!
+for _ in $(seq 1 50); do
+  [ -s "$WORK/host.txt" ] && break
+  sleep 0.1
+done
+tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
+read -r hwnd _ _ width height <"$WORK/host.lines"
+wine sszek.scr /p "$hwnd" >/dev/null 2>&1 &
+pid=$!
+wait "$host"
+tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
+wait_for "$pid" 30
+if grep -qx "child SSZEK.ScreenSaver ${width}x${height} visible" "$WORK/host.lines"; then
+  pass "/p $hwnd drew in a child window filling the test's ${width}x${height} window"
+else
+  fail "/p $hwnd: the test's window held $(grep child "$WORK/host.lines" || echo 'no child window')"
+fi
+[ "$status" = 0 ] && pass "the preview ended with status 0 when its window went away" ||
+  { fail "the preview did not end with its window ($status)"; end_show "$pid"; }
+
+# The same recording on both builds: the same frame times, the same aphorisms.
+args=(--seed 5 --start-time 2024-05-01T23:58:30 --duration 300 --size 640x480)
+"$LINUX_BIN/sszek" --record "$WORK/linux" "${args[@]}" >/dev/null 2>&1
+wine sszek.scr --record "$(winepath -w "$WORK/windows" 2>/dev/null)" "${args[@]}" >/dev/null 2>&1
+linux_frames="$(ls "$WORK/linux" 2>/dev/null)"
+windows_frames="$(ls "$WORK/windows" 2>/dev/null)"
+if [ -n "$linux_frames" ] && [ "$linux_frames" = "$windows_frames" ]; then
+  pass "a recording of 300 s has the same $(echo "$linux_frames" | wc -l) frame times on both builds"
+else
+  fail "the recordings' frame times differ: $(diff <(echo "$linux_frames") <(echo "$windows_frames") | head -n 4 | tr '\n' ' ')"
+fi
+if [ "$(wine zek.exe --seed 5 -n 500 2>/dev/null)" = "$("$LINUX_BIN/zek" --seed 5 -n 500)" ]; then
+  pass "zek.exe and zek print the same 500 aphorisms from seed 5"
+else
+  fail "zek.exe and zek print different aphorisms from seed 5"
+fi
+
+[ "$failures" -eq 0 ] && echo "all end-to-end checks passed" || echo "$failures end-to-end checks failed"
+[ "$failures" -eq 0 ]
