@@ -1,21 +1,18 @@
 #include "shell/picture_file.h"
 
-#ifdef _WIN32
-#include "shell/wic_png.h"
-
-namespace sszek::shell {
-
-platform::Image readPng(const std::string& path) { return readPngFile(path); }
-
-}  // namespace sszek::shell
-#else
-
-#include "runtime/image_surface.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
+
+#ifdef _WIN32
+#include <io.h>
+
+#include "shell/wic_png.h"
+#else
+#include <unistd.h>
+
+#include "runtime/image_surface.h"
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -38,11 +35,22 @@ std::string lowerFirst(std::string text) {
     return text;
 }
 
+#ifdef _WIN32
+// The C runtime has no pread; the file is read by one thread only.
+long long pread(int fd, void* out, std::size_t size, long long offset) {
+    if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return ::_read(fd, out, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#endif
+
 // Reads exactly `size` bytes at `offset`; false at the end of the file.
 bool readAt(int fd, void* out, std::size_t size, off_t offset) {
     auto* p = static_cast<char*>(out);
     while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, offset);
+        const auto n = pread(fd, p, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::system_error(errno, std::generic_category());
         if (n == 0) return false;
@@ -53,6 +61,7 @@ bool readAt(int fd, void* out, std::size_t size, off_t offset) {
     return true;
 }
 
+#ifndef _WIN32
 cairo_surface_t* decodeFrom(int fd) {
     struct Reader {
         int fd;
@@ -71,13 +80,14 @@ cairo_surface_t* decodeFrom(int fd) {
         },
         &reader);
 }
+#endif
 
 }  // namespace
 
 PictureFile::PictureFile(const std::string& path) : path_(path) {
     const std::string what = "sszek: the desktop picture " + path + ": ";
     // Not blocking: a FIFO must not hold the start up.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd_ = ::open(path.c_str(), kOpenFlags);
     if (fd_ < 0) {
         const std::string why = lowerFirst(std::generic_category().message(errno));
         throw std::runtime_error(what + "cannot read: " + why + "; give a PNG file you can read");
@@ -146,6 +156,21 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
 
 PictureFile::~PictureFile() { ::close(fd_); }
 
+#ifdef _WIN32
+platform::Image PictureFile::decode(platform::PixelSize screen) const {
+    const int maxWidth = std::max(4 * screen.width, kAlwaysAllowed);
+    const int maxHeight = std::max(4 * screen.height, kAlwaysAllowed);
+    if (size_.width > maxWidth || size_.height > maxHeight)
+        throw std::runtime_error("sszek: the desktop picture " + path_ + " is " + std::to_string(size_.width) + " x " +
+                                 std::to_string(size_.height) + " pixels, far larger than the screen (" +
+                                 std::to_string(screen.width) + " x " + std::to_string(screen.height) +
+                                 "); give one of at most " + std::to_string(maxWidth) + " x " +
+                                 std::to_string(maxHeight));
+    return readPngFile(path_);
+}
+
+platform::Image readPng(const std::string& path) { return readPngFile(path); }
+#else
 namespace {
 
 platform::Image flattened(cairo_surface_t* png) {
@@ -191,5 +216,6 @@ platform::Image readPng(const std::string& path) {
     return flattened(png.get());
 }
 
-}  // namespace sszek::shell
 #endif  // _WIN32
+
+}  // namespace sszek::shell
