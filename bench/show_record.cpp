@@ -1,6 +1,8 @@
 // How fast the virtual clock plays the show as a recording: the whole show at
-// 640x480 with a fixed seed, written as PNG frames like `sszek --record`.
-// Reported as virtual seconds per real second (goal: at least 60).
+// 640x480 and 1920x1080 with a fixed seed, written as PNG frames like
+// `sszek --record`. Reported as virtual seconds per real second (goals: at
+// least 200 at 640x480, 40 at 1920x1080). bench/record_speed.sh runs the
+// program itself beside a reference build.
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
@@ -26,7 +28,8 @@ void playRecording(benchmark::State& state, bool writeFrames) {
         state.PauseTiming();
         std::filesystem::remove_all(dir);
         state.ResumeTiming();
-        platform::HeadlessPlatform display({{640, 480}, 15.0, 15.0});
+        platform::HeadlessPlatform display(
+            {{static_cast<int>(state.range(1)), static_cast<int>(state.range(2))}, 15.0, 15.0});
         runtime::VirtualClock clock(1614592800);
         runtime::Runtime rt(display, clock);
         shell::SaverForm f(rt);
@@ -58,8 +61,8 @@ void playRecording(benchmark::State& state, bool writeFrames) {
 void BM_RecordShow(benchmark::State& state) { playRecording(state, true); }
 void BM_PlayShowNoFrames(benchmark::State& state) { playRecording(state, false); }
 
-BENCHMARK(BM_RecordShow)->Arg(600)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlayShowNoFrames)->Arg(600)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RecordShow)->Args({600, 640, 480})->Args({600, 1920, 1080})->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlayShowNoFrames)->Args({600, 640, 480})->Args({600, 1920, 1080})->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 
