@@ -7,7 +7,7 @@ BUILD="${SSZEK_BUILD_DIR:-$ROOT/build}"
 JOBS="${SSZEK_JOBS:-$(nproc)}"
 
 # What building and running the programs needs.
-RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev libpng-dev
+RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev zlib1g-dev
   libx11-dev fonts-ipafont-mincho)
 # What the tests and benchmarks need besides: the X server with the fonts of
 # its message boxes, the tools that drive and photograph it, the host, and
@@ -125,6 +125,7 @@ missing_packages() {
     grep -q 'Google Benchmark\|provided by "benchmark"' "$log" && echo libbenchmark-dev
     grep -q 'provided by "SDL2"\|Could NOT find SDL2' "$log" && echo libsdl2-dev
     grep -q 'Could NOT find X11' "$log" && echo libx11-dev
+    grep -q 'Could NOT find ZLIB' "$log" && echo zlib1g-dev
     sed -n "s/.*No package '\([^']*\)' found.*/\1/p; s/.*Package '\([^']*\)'.* not found.*/\1/p" "$log" |
       while read -r module; do
         case "$module" in
