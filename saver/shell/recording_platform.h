@@ -11,7 +11,6 @@ namespace sszek::shell {
 
 class RecordingPlatform final : public platform::Platform {
 public:
-    // Installs the signal handlers; the previous ones come back when it goes.
     explicit RecordingPlatform(platform::ScreenInfo screen);
     ~RecordingPlatform() override;
     RecordingPlatform(const RecordingPlatform&) = delete;

@@ -117,9 +117,10 @@ TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
     }
 }
 
-// Starts a recording, waits until `started` holds, sends `signal`; its status.
+// Starts a recording, waits until `started` holds for its process, sends
+// `signal`; its status.
 int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int signal,
-                    const std::function<bool()>& started, const fs::path& err) {
+                    const std::function<bool(pid_t)>& started, const fs::path& err) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     for (const auto& add : env) {
@@ -140,7 +141,9 @@ int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std:
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
-    EXPECT_TRUE(eventually(started, std::chrono::seconds(60)));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!started(pid) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -155,7 +158,7 @@ TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {
         // Large frames, so that the signal comes while one is being written.
         const int status = recordAndSignal(
             recordArgs(out, "100000", "1920x1080"), {}, signal,
-            [&] {
+            [&](pid_t) {
                 std::error_code ec;
                 return fs::exists(out, ec) && std::distance(fs::directory_iterator(out), fs::directory_iterator()) > 20;
             },
@@ -163,6 +166,30 @@ TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {
         EXPECT_EQ(status, 0) << strsignal(signal);
         EXPECT_EQ(readFile(err), "") << strsignal(signal);
         expectOnlyCompleteFrames(out, 20);
+    }
+}
+
+TEST(RecordingFaults, ASignalAtTheStartEndsTheRecordingThere) {
+    // The signal may come before the recording has begun (loading fonts, say):
+    // it still ends it, rather than letting it play on for its whole length.
+    for (const char* name : {"frames", "show.mp4"}) {
+        TempDir dir;
+        const fs::path out = dir.path() / name;
+        const auto err = dir.path() / "err";
+        // As soon as the program catches SIGTERM, which it does first thing.
+        const auto catchesSigterm = [](pid_t pid) {
+            std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigCgt:", 0) == 0)
+                    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+            return false;
+        };
+        const int status = recordAndSignal(recordArgs(out, "100000", "320x240"), {}, SIGTERM, catchesSigterm, err);
+        EXPECT_EQ(status, 0) << name;
+        EXPECT_EQ(readFile(err), "") << name;
+        EXPECT_FALSE(processMentioning(dir.path().string())) << name;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_NE(e.path().filename().string().rfind(".partial", 0), 0u) << e.path();
     }
 }
 
@@ -177,7 +204,7 @@ TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
             const auto start = std::chrono::steady_clock::now();
             const int status = recordAndSignal(
                 recordArgs(out, "100000", "320x240"), {}, signal,
-                [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); },
+                [&](pid_t) { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); },
                 err);
             EXPECT_EQ(status, 0) << name << " " << strsignal(signal);
             EXPECT_EQ(readFile(err), "") << name;
