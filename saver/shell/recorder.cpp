@@ -41,8 +41,9 @@ void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     const std::string path = directory_ + "/" + frameName(now);
     const std::string why = writeFileWhole(path, encoder_.file());
     if (!why.empty())
-        throw std::runtime_error("sszek: cannot write the frame " + path + ": " + why +
-                                 "; free some space or record into a folder you can write to");
+        throw FrameWriteError("sszek: cannot write the frame " + path + ": " + why +
+                                  "; free some space or record into a folder you can write to",
+                              why);
     ++written_;
 }
 

@@ -9,9 +9,18 @@
 #include "shell/png_encoder.h"
 
 #include <span>
+#include <stdexcept>
 #include <string>
 
 namespace sszek::shell {
+
+// A frame file could not be written: what() is the one line to print,
+// reason why (the system's words).
+class FrameWriteError : public std::runtime_error {
+public:
+    FrameWriteError(const std::string& message, std::string why) : std::runtime_error(message), reason(std::move(why)) {}
+    std::string reason;
+};
 
 class FrameRecorder {
 public:
@@ -21,8 +30,8 @@ public:
 
     // Writes the frame unless it is the same as the last one written. Only
     // the pixels inside `changed` may differ from the frame before; without
-    // it the whole frame is looked at. Throws std::runtime_error with a
-    // complete message when the file cannot be written.
+    // it the whole frame is looked at. Throws FrameWriteError when the file
+    // cannot be written.
     void frame(runtime::Millis now, const platform::FrameBuffer& frame);
     void frame(runtime::Millis now, const platform::FrameBuffer& frame, std::span<const platform::PixelRect> changed);
     int framesWritten() const { return written_; }

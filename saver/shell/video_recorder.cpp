@@ -90,10 +90,13 @@ VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, 
       current_(static_cast<std::size_t>(size.width) * size.height, 0) {
     std::vector<std::string> argv;
     if (lowerExtension(path) == "gif") {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sszek-gif-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        std::string pattern = (temp / "sszek-gif-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data()))
             throw std::runtime_error("sszek: cannot make a temporary folder for the GIF's frames (" +
-                                     std::string(std::strerror(errno)) + "); set TMPDIR to a folder you can write to");
+                                     (ec ? ec.message() : std::string(std::strerror(errno))) +
+                                     "); set TMPDIR to a folder you can write to");
         keep_.emplace().folder = pattern;
         kept_ = std::make_unique<FrameRecorder>((keep_->folder / "frames").string());
         argv = paletteArguments((keep_->folder / "palette.png").string(), size, fps);
@@ -155,7 +158,12 @@ void VideoRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
         const int before = kept_->framesWritten();
         const platform::FrameBuffer packed{reinterpret_cast<std::uint8_t*>(current_.data()), size_.width,
                                            size_.height, size_.width * 4};
-        kept_->frame(now, packed);
+        try {
+            kept_->frame(now, packed);
+        } catch (const FrameWriteError& e) {
+            throw std::runtime_error("sszek: cannot keep the GIF's frames in " + keep_->folder.string() + ": " +
+                                     e.reason + "; free some space there, or set TMPDIR to a folder with room");
+        }
         if (kept_->framesWritten() != before && (keptTimes_.empty() || keptTimes_.back() != now))
             keptTimes_.push_back(now);
     }

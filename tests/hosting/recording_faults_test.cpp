@@ -117,6 +117,17 @@ TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
     }
 }
 
+TEST(RecordingFaults, AGifWithoutRoomForItsFramesSaysWhereToMakeRoom) {
+    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
+    TempDir dir;
+    const auto err = dir.path() / "err";
+    const int status = runWithError(recordArgs(dir.path() / "show.gif", "5"), err,
+                                    {"TMPDIR=" + (dir.path() / "no-such-folder").string()});
+    EXPECT_EQ(status, 1);
+    expectOneLine(readFile(err), "TMPDIR");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"err"}));
+}
+
 // Starts a recording, waits until `started` holds for its process, sends
 // `signal`; its status.
 int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int signal,
