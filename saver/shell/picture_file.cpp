@@ -156,8 +156,7 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
 
 PictureFile::~PictureFile() { ::close(fd_); }
 
-#ifdef _WIN32
-platform::Image PictureFile::decode(platform::PixelSize screen) const {
+void PictureFile::refuseFarLargerThan(platform::PixelSize screen) const {
     const int maxWidth = std::max(4 * screen.width, kAlwaysAllowed);
     const int maxHeight = std::max(4 * screen.height, kAlwaysAllowed);
     if (size_.width > maxWidth || size_.height > maxHeight)
@@ -166,6 +165,11 @@ platform::Image PictureFile::decode(platform::PixelSize screen) const {
                                  std::to_string(screen.width) + " x " + std::to_string(screen.height) +
                                  "); give one of at most " + std::to_string(maxWidth) + " x " +
                                  std::to_string(maxHeight));
+}
+
+#ifdef _WIN32
+platform::Image PictureFile::decode(platform::PixelSize screen) const {
+    refuseFarLargerThan(screen);
     return readPngFile(path_);
 }
 
@@ -190,14 +194,7 @@ platform::Image flattened(cairo_surface_t* png) {
 }  // namespace
 
 platform::Image PictureFile::decode(platform::PixelSize screen) const {
-    const int maxWidth = std::max(4 * screen.width, kAlwaysAllowed);
-    const int maxHeight = std::max(4 * screen.height, kAlwaysAllowed);
-    if (size_.width > maxWidth || size_.height > maxHeight)
-        throw std::runtime_error("sszek: the desktop picture " + path_ + " is " + std::to_string(size_.width) + " x " +
-                                 std::to_string(size_.height) + " pixels, far larger than the screen (" +
-                                 std::to_string(screen.width) + " x " + std::to_string(screen.height) +
-                                 "); give one of at most " + std::to_string(maxWidth) + " x " +
-                                 std::to_string(maxHeight));
+    refuseFarLargerThan(screen);
     runtime::CairoSurface png(decodeFrom(fd_));
     const cairo_status_t status = cairo_surface_status(png.get());
     if (status != CAIRO_STATUS_SUCCESS)

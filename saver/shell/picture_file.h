@@ -31,6 +31,8 @@ public:
     static constexpr int kAlwaysAllowed = 4096;
 
 private:
+    void refuseFarLargerThan(platform::PixelSize screen) const;
+
     std::string path_;
     int fd_ = -1;
     platform::PixelSize size_;

@@ -58,10 +58,10 @@ inline std::string readFile(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Runs a command with `env` added to the environment, its standard error into
-// `errFile`; the exit status, -1 when it could not start.
-inline int runWithError(const std::vector<std::string>& argv, const std::filesystem::path& errFile,
-                        const std::vector<std::string>& env = {}) {
+// Starts a command with `env` added to the environment, its standard error
+// into `errFile`; its process id, -1 when it could not start.
+inline pid_t spawnWithError(const std::vector<std::string>& argv, const std::filesystem::path& errFile,
+                            const std::vector<std::string>& env = {}) {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     for (const auto& add : env) {
@@ -81,10 +81,23 @@ inline int runWithError(const std::vector<std::string>& argv, const std::filesys
     pid_t pid;
     const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    return rc == 0 ? pid : -1;
+}
+
+// Waits for a process started by spawnWithError: its exit status, or 128 +
+// the signal that ended it.
+inline int waitForExit(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs a command with `env` added to the environment, its standard error into
+// `errFile`; the exit status, -1 when it could not start.
+inline int runWithError(const std::vector<std::string>& argv, const std::filesystem::path& errFile,
+                        const std::vector<std::string>& env = {}) {
+    const pid_t pid = spawnWithError(argv, errFile, env);
+    return pid < 0 ? -1 : waitForExit(pid);
 }
 
 // Polls `check` until it holds or `limit` passes; whether it held.

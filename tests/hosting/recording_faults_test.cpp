@@ -132,33 +132,13 @@ TEST(RecordingFaults, AGifWithoutRoomForItsFramesSaysWhereToMakeRoom) {
 // `signal`; its status.
 int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int signal,
                     const std::function<bool(pid_t)>& started, const fs::path& err) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-    for (const auto& add : env) {
-        const std::string key = add.substr(0, add.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-        envStrings.push_back(add);
-    }
-    std::vector<char*> envp, args;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    for (auto& s : argCopy) args.push_back(s.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    const pid_t pid = spawnWithError(argv, err, env);
+    if (pid < 0) return -1;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!started(pid) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, signal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return waitForExit(pid);
 }
 
 TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {
