@@ -21,3 +21,36 @@ set_tests_properties(windows.unit PROPERTIES TIMEOUT 600)
 # The end-to-end test's stand-in for the settings dialog's preview window.
 add_executable(preview_host WIN32 ${CMAKE_CURRENT_LIST_DIR}/preview_host.cpp)
 target_link_options(preview_host PRIVATE -mconsole)
+
+# The form runtime's tests, headless on the virtual clock, with the Windows
+# drawing and text underneath.
+# values_test.cpp sets up C library locales and time zones, a Linux matter.
+set(runtime_tests
+  ${CMAKE_CURRENT_LIST_DIR}/../runtime/controls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../runtime/timers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../runtime/frame_rate_overlay_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../runtime/xpm_test.cpp)
+add_executable(test_windows_runtime ${runtime_tests})
+target_link_libraries(test_windows_runtime PRIVATE GTest::gtest_main sszek_runtime)
+target_compile_definitions(test_windows_runtime PRIVATE SSZEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_test(NAME windows.runtime COMMAND test_windows_runtime)
+set_tests_properties(windows.runtime PROPERTIES TIMEOUT 600)
+
+# The scenes' tests, headless on the virtual clock: what each scene prints,
+# draws and times, with the Windows drawing and text and zekdll2.dll. Those
+# that run the built program as a Linux process stay with the Linux build.
+set(scene_tests
+  ${CMAKE_CURRENT_LIST_DIR}/../scene_engine/aphorism_scenes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../scene_engine/dispatcher_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../scene_engine/terminal_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../scene_engine/text_cursor_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../show/clock_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../show/figures_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../show/pledge_test.cpp)
+add_executable(test_windows_scenes ${scene_tests})
+target_link_libraries(test_windows_scenes PRIVATE GTest::gtest_main sszek_scenes)
+target_include_directories(test_windows_scenes PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_compile_options(test_windows_scenes PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_environment.h)
+target_compile_definitions(test_windows_scenes PRIVATE SSZEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  SSZEK_BINARY_DIR="${CMAKE_BINARY_DIR}" SSZEK_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+add_dependencies(test_windows_scenes zekdll2)
+add_test(NAME windows.scenes COMMAND test_windows_scenes)
+set_tests_properties(windows.scenes PROPERTIES TIMEOUT 900)
