@@ -69,6 +69,14 @@ start_show() {
 }
 end_show() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
 
+# Wine's first show on a new prefix and display builds its font and X caches
+# (seconds, once); a first show warms them, so the timing below is the saver's.
+start_show
+[ "$took" != never ] || fail "a first /s never covered the screen in RGB(0,0,64)"
+xdotool key a
+wait_for "$pid" 100
+[ "$status" = running ] && end_show "$pid"
+
 # /s covers the screen in RGB(0,0,64) within 2 s, and a move of one pixel ends it.
 start_show
 if [ "$took" != never ] && [ "$took" -le 20 ]; then pass "/s covered the screen in RGB(0,0,64) after ${took}00 ms"
