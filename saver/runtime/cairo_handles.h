@@ -20,6 +20,9 @@ struct GObjectDeleter {
 struct FontDescriptionDeleter {
     void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
 };
+struct FontFaceDeleter {
+    void operator()(cairo_font_face_t* f) const { cairo_font_face_destroy(f); }
+};
 struct FontOptionsDeleter {
     void operator()(cairo_font_options_t* o) const { cairo_font_options_destroy(o); }
 };
@@ -32,5 +35,6 @@ using PangoFontHandle = std::unique_ptr<PangoFont, GObjectDeleter>;
 using PangoFontsetHandle = std::unique_ptr<PangoFontset, GObjectDeleter>;
 using FontDescription = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
 using FontOptions = std::unique_ptr<cairo_font_options_t, FontOptionsDeleter>;
+using FontFace = std::unique_ptr<cairo_font_face_t, FontFaceDeleter>;
 
 }  // namespace sszek::runtime

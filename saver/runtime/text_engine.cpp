@@ -15,10 +15,12 @@ namespace sszek::runtime {
 struct TextEngine::Impl {
     PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);
     const PangoFontDescription* description(const FontSpec& font);
+    void dropFonts();
 
     PangoContextHandle context_;
     PangoLayoutHandle layout_;
     std::map<FontSpec, FontDescription> descriptions_;
+    int outlineDraws_ = 0;
 };
 
 namespace {
@@ -28,6 +30,35 @@ namespace {
 constexpr double kLargestCachedGlyphPixels = 24;
 // How many fonts (face, size, weight) are kept ready at once.
 constexpr std::size_t kFontsKept = 32;
+// A font keeps the outline of every glyph it has filled; new words keep
+// coming, so the fonts are made afresh after this many texts filled.
+constexpr int kOutlineDrawsPerFonts = 200;
+// Cairo keeps this many fonts that nobody holds any more, each with the
+// outlines of every glyph it drew, in case they are asked for again.
+constexpr int kCairoRetiredFonts = 256;
+
+// Lets Cairo finish the fonts Pango just let go of. Cairo's list of retired
+// fonts is first in, first out; passing as many fonts of no use through it
+// pushes out the ones before them, and their glyph outlines with them (at
+// display sizes a day of new words and sizes would otherwise keep tens of
+// megabytes of outlines). The fonts pushed through never draw, so they hold
+// no glyphs.
+void releaseRetiredFonts() {
+    static int round = 0;
+    ++round;
+    FontFace face(cairo_toy_font_face_create("", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
+    FontOptions options(cairo_font_options_create());
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    for (int i = 0; i < kCairoRetiredFonts; ++i) {
+        // A size no text uses, and a new one each round, so none is found
+        // among the retired and brought back instead.
+        cairo_matrix_t size;
+        const double s = 1.0 / (3.0 + round % 1000 * kCairoRetiredFonts + i);
+        cairo_matrix_init_scale(&size, s, s);
+        cairo_scaled_font_destroy(cairo_scaled_font_create(face.get(), &size, &identity, options.get()));
+    }
+}
 }  // namespace
 
 std::string familyListFor(const std::string& face) {
@@ -55,15 +86,7 @@ TextEngine::~TextEngine() = default;
 const PangoFontDescription* TextEngine::Impl::description(const FontSpec& font) {
     auto it = descriptions_.find(font);
     if (it != descriptions_.end()) return it->second.get();
-    if (descriptions_.size() >= kFontsKept) {
-        // The show asks for a great many sizes over the hours; every one
-        // keeps fonts and shaping data in Pango's caches. Dropping them now
-        // and then keeps the memory flat; they are rebuilt as they are used.
-        descriptions_.clear();
-        PangoFontMap* map = pango_cairo_font_map_get_default();
-        if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(map));
-        pango_layout_context_changed(layout_.get());
-    }
+    if (descriptions_.size() >= kFontsKept) dropFonts();
     FontDescription d(pango_font_description_new());
     pango_font_description_set_family(d.get(), familyListFor(font.face).c_str());
     // Pango wants a positive size; a degenerate one draws nothing visible.
@@ -72,6 +95,19 @@ const PangoFontDescription* TextEngine::Impl::description(const FontSpec& font) 
     // Where the face has no bold, fontconfig's synthetic emboldening applies.
     pango_font_description_set_weight(d.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return descriptions_.emplace(font, std::move(d)).first->second.get();
+}
+
+void TextEngine::Impl::dropFonts() {
+    // The show asks for a great many sizes and words over the hours; every
+    // font keeps glyphs and shaping data in Pango's and Cairo's caches.
+    // Dropping them now and then keeps the memory flat; they are rebuilt as
+    // they are used, and draw exactly as before.
+    descriptions_.clear();
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(map));
+    pango_layout_context_changed(layout_.get());
+    releaseRetiredFonts();
+    outlineDraws_ = 0;
 }
 
 PangoLayout* TextEngine::Impl::layoutFor(const FontSpec& font, const std::string& utf8) {
@@ -94,6 +130,7 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
                       Colour colour) {
     if (utf8.empty()) return;
     cairo_t* cr = cairoOf(canvas);
+    if (recolourable(font) && ++impl_->outlineDraws_ > kOutlineDrawsPerFonts) impl_->dropFonts();
     PangoLayout* layout = impl_->layoutFor(font, utf8);
     cairo_save(cr);
     cairo_set_source_rgb(cr, redOf(colour) / 255.0, greenOf(colour) / 255.0, blueOf(colour) / 255.0);

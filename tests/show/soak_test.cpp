@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -101,13 +102,17 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
     for (const auto& [scene, n] : started) EXPECT_TRUE(scenes::isSceneNumber(scene)) << scene;
     for (const std::string& l : leftovers) ADD_FAILURE() << l;
 
-    // The glyph caches of the text library fill while new words come up at
-    // new sizes, for about the first half of the day; after that the heap
-    // stays flat but for noise, and it stays bounded throughout.
-    // A leak of one label image or surface per scene would pass either
-    // limit within hours.
+    // What the show keeps between scenes is flat from the second hour on:
+    // the fonts' caches of glyphs (new words keep coming at many sizes) are
+    // dropped now and then. On the hour a scene may be showing its pictures
+    // (a full-screen surface image is 8 MB at 1920x1080), but the heap stays
+    // bounded throughout. A leak of one label image or surface per scene
+    // would pass either limit within hours.
+    constexpr std::size_t kFlat = 2u << 20;
     constexpr std::size_t kCacheFill = 8u << 20;
     constexpr std::size_t kBound = 64u << 20;
+    const auto [least, most] = std::minmax_element(between.begin() + 1, between.end());
+    EXPECT_LE(*most - *least, kFlat) << "heap between scenes from hour 2 on: " << *least << " to " << *most;
     for (int i = 0; i < 24; ++i) {
         EXPECT_LE(heap[i], kBound) << "heap after hour " << i + 1;
         if (i > 11) {
@@ -118,7 +123,9 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
     for (const auto& [scene, n] : started) scenesLine += " " + std::to_string(scene) + ":" + std::to_string(n);
     std::printf("scenes started (number:count):%s, %d in all\n", scenesLine.c_str(), total);
     std::printf("heap in use after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", heap[0], heap[1], heap[11], heap[23]);
-    for (int i = 0; i < 24; ++i) std::printf("%zu%s", between[i], i == 23 ? "\n" : " ");
+    std::printf("heap between scenes, least in each hour:");
+    for (int i = 0; i < 24; ++i) std::printf(" %zu", between[i]);
+    std::printf(" bytes\n");
     std::printf("resident (not checked: the sanitizers keep freed memory) after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", resident[0], resident[1], resident[11],
                 resident[23]);
 }
