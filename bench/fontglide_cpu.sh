@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Whole-process CPU time of `sszek --scene 3` beside xscreensaver's
+# Whole-process CPU time of `sszek --scene 3` (or the whole show, --scene all)
+# beside xscreensaver's
 # `fontglide -root`, each on its own private Xvfb, both over the same wall
 # time. Reads utime + stime from /proc/<pid>/stat at the end of the run.
 #
-#   bench/fontglide_cpu.sh [--seconds N] [--size WxH] [--window] [--sszek PATH]
+#   bench/fontglide_cpu.sh [--seconds N] [--size WxH] [--window] [--scene N|all] [--seed N] [--sszek PATH]
 #
 # Needs the Debian packages xvfb and xscreensaver-data-extra.
 set -euo pipefail
@@ -11,6 +12,8 @@ set -euo pipefail
 seconds=60
 size=1920x1080
 window=0
+scene=3
+seed=
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sszek="${SSZEK:-$here/build/bin/sszek}"
 fontglide=/usr/libexec/xscreensaver/fontglide
@@ -20,6 +23,8 @@ while [ $# -gt 0 ]; do
     --seconds) seconds="$2"; shift 2 ;;
     --size) size="$2"; shift 2 ;;
     --window) window=1; shift ;;
+    --scene) scene="$2"; shift 2 ;;
+    --seed) seed="$2"; shift 2 ;;
     --sszek) sszek="$2"; shift 2 ;;
     *) echo "fontglide_cpu.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
   esac
@@ -69,7 +74,10 @@ start_xvfb fontglide
 display_b="$display"
 
 if [ "$window" = 1 ]; then mode=(--window="$size"); else mode=(); fi
-DISPLAY="$display_a" "$sszek" "${mode[@]}" --scene 3 >"$work/sszek.log" 2>&1 &
+show=()
+[ "$scene" = all ] || show+=(--scene "$scene")
+[ -z "$seed" ] || show+=(--seed "$seed")
+DISPLAY="$display_a" "$sszek" "${mode[@]}" "${show[@]}" >"$work/sszek.log" 2>&1 &
 sszek_pid=$!
 pids+=($sszek_pid)
 DISPLAY="$display_b" "$fontglide" -root >"$work/fontglide.log" 2>&1 &
@@ -86,6 +94,6 @@ b=$(cpu_of $fontglide_pid)
 xa=$(cpu_of "$(cat "$work/sszek.xvfb.pid")")
 xb=$(cpu_of "$(cat "$work/fontglide.xvfb.pid")")
 echo "wall seconds:          $seconds at $size$([ "$window" = 1 ] && echo ' (window)' || echo ' (full screen)')"
-echo "sszek --scene 3 CPU s: $a   (its Xvfb: $xa)"
+echo "sszek ${show[*]:-(whole show)} CPU s: $a   (its Xvfb: $xa)"
 echo "fontglide -root CPU s: $b   (its Xvfb: $xb)"
 echo "ratio sszek/fontglide: $(echo "scale=3; $a / $b" | bc)"

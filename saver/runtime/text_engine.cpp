@@ -32,7 +32,7 @@ constexpr double kLargestCachedGlyphPixels = 24;
 constexpr std::size_t kFontsKept = 32;
 // A font keeps the outline of every glyph it has filled; new words keep
 // coming, so the fonts are made afresh after this many texts filled.
-constexpr int kOutlineDrawsPerFonts = 200;
+constexpr int kOutlineDrawsPerFonts = 400;
 // Cairo keeps this many fonts that nobody holds any more, each with the
 // outlines of every glyph it drew, in case they are asked for again.
 constexpr int kCairoRetiredFonts = 256;
