@@ -4,6 +4,7 @@
 #include "runtime/text_engine.h"
 
 #include "runtime/gdi_canvas.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::size_t kFontsKept = 32;
 
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return L"";
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 struct FontDeleter {
     void operator()(HFONT f) const { DeleteObject(f); }
@@ -183,7 +177,7 @@ struct TextEngine::Impl {
         const std::string list = familyListFor(face);
         for (std::size_t start = 0; start <= list.size();) {
             const std::size_t comma = std::min(list.find(',', start), list.size());
-            if (comma > start) candidates.push_back(widen(list.substr(start, comma - start)));
+            if (comma > start) candidates.push_back(platform::win32::widenUtf8(list.substr(start, comma - start)));
             start = comma + 1;
         }
         LOGFONTW query{};
@@ -221,7 +215,7 @@ TextEngine::~TextEngine() = default;
 
 TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {
     FaceDesign& design = impl_->designOf(impl_->faceFor(font.face));
-    const std::wstring text = widen(utf8);
+    const std::wstring text = platform::win32::widenUtf8(utf8);
     if (design.unitsPerEm == 0) {
         HDC dc = impl_->dc.get();
         Selected s(dc, impl_->fontFor(font));
@@ -243,7 +237,7 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
                       Colour colour) {
     if (utf8.empty()) return;
     Canvas::Impl& target = canvas.impl();
-    const std::wstring text = widen(utf8);
+    const std::wstring text = platform::win32::widenUtf8(utf8);
     const TextExtent extent = measure(font, utf8);
     FaceDesign& design = impl_->designOf(impl_->faceFor(font.face));
     // Glyphs stand where the measured advances put them.

@@ -1,4 +1,5 @@
 #include "shell/wic_png.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -28,13 +29,6 @@ private:
     T* p_ = nullptr;
 };
 
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return L"";
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 // The imaging factory of this thread, COM started once for it.
 IWICImagingFactory* factory() {
@@ -63,7 +57,7 @@ platform::Image readPngFile(const std::string& path) {
     IWICImagingFactory* wic = factory();
     if (!wic) throw fail("the system's imaging component is missing");
     Com<IWICBitmapDecoder> decoder;
-    if (FAILED(wic->CreateDecoderFromFilename(widen(path).c_str(), nullptr, GENERIC_READ,
+    if (FAILED(wic->CreateDecoderFromFilename(platform::win32::widenUtf8(path).c_str(), nullptr, GENERIC_READ,
                                               WICDecodeMetadataCacheOnDemand, decoder.out())))
         throw fail("no such picture file, or not a picture");
     Com<IWICBitmapFrameDecode> frame;

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include "platform/end_signals.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 
@@ -19,13 +20,6 @@ constexpr wchar_t kShowMutex[] = L"Local\\SSZEK.ScreenSaver.Show";
 constexpr UINT kParentCheckMs = 500;
 constexpr UINT_PTR kParentCheckTimer = 1;
 
-std::wstring widen(std::string_view utf8) {
-    if (utf8.empty()) return L"";
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
 
 struct HandleCloser {
     void operator()(HANDLE h) const { CloseHandle(h); }
@@ -121,7 +115,7 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
     twipsPerPixelY_ = 1440.0 / std::max(1, GetDeviceCaps(screenDc, LOGPIXELSY));
     ReleaseDC(nullptr, screenDc);
 
-    const std::wstring title = widen(options.title);
+    const std::wstring title = widenUtf8(options.title);
     HWND hwnd = nullptr;
     switch (mode_) {
     case DisplayMode::FullScreen: {
@@ -434,7 +428,7 @@ std::unique_ptr<Platform> openPlatform(const DisplayOptions& options) {
 }
 
 bool showMessageBox(std::string_view title, std::string_view text) {
-    const std::wstring t = widen(title), m = widen(text);
+    const std::wstring t = widenUtf8(title), m = widenUtf8(text);
     return MessageBoxW(nullptr, m.c_str(), t.c_str(), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND) != 0;
 }
 
