@@ -6,7 +6,8 @@
 //     quiet stretch that follows the first frame, ending well before the
 //     first scene (its timer fires 5 s after start). The stretch is repeated
 //     over several starts so that together they cover about a minute;
-//   - peak memory: the largest resident set (VmHWM) any of the runs reached.
+//   - peak memory: the largest resident set (VmHWM) any of the runs reached,
+//     beside the steady one (VmRSS at the end of the quiet stretch).
 // The program is left unchanged: no hooks, no extra output.
 //
 //   bench_idle [--runs N] [--quiet-ms MS] [SSZEK]
@@ -70,11 +71,13 @@ long cpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-long peakResidentKb(pid_t pid) {
+// A "VmHWM:" or "VmRSS:" figure of /proc/PID/status, in kB.
+long statusKb(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
+    const std::size_t n = std::strlen(field);
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
     return -1;
 }
 
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
 
     std::vector<double> firstFrameMs;
-    long quietTicks = 0, peakKb = 0, maxRssKb = 0;
+    long quietTicks = 0, peakKb = 0, maxRssKb = 0, steadyKb = 0;
     double quietSeconds = 0;
     for (int run = 0; run < runs; ++run) {
         if (coveredInDarkBlue(d.get(), w, h)) {
@@ -130,7 +133,8 @@ int main(int argc, char** argv) {
         const long after = cpuTicks(pid);
         quietSeconds += std::chrono::duration<double>(Clock::now() - q0).count();
         quietTicks += after - before;
-        peakKb = std::max(peakKb, peakResidentKb(pid));
+        peakKb = std::max(peakKb, statusKb(pid, "VmHWM:"));
+        steadyKb = std::max(steadyKb, statusKb(pid, "VmRSS:"));
         if (!coveredInDarkBlue(d.get(), w, h) || std::chrono::duration<double>(Clock::now() - t0).count() >= 5.0)
             std::fprintf(stderr, "bench_idle: warning: run %d reached the first scene; shorten --quiet-ms\n", run);
 
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
     const double cpuSeconds = static_cast<double>(quietTicks) / ticksPerSecond;
     std::printf("quiet CPU: %.3f s over %.1f s = %.3f %% of one core (resolution %.3f %%)\n", cpuSeconds,
                 quietSeconds, 100.0 * cpuSeconds / quietSeconds, 100.0 / ticksPerSecond / quietSeconds);
-    std::printf("peak memory: VmHWM %ld kB, ru_maxrss %ld kB\n", peakKb, maxRssKb);
+    std::printf("peak memory: VmHWM %ld kB, ru_maxrss %ld kB; steady VmRSS %ld kB (peak %+.1f %%)\n", peakKb, maxRssKb,
+                steadyKb, steadyKb > 0 ? 100.0 * (peakKb - steadyKb) / steadyKb : 0.0);
     return 0;
 }

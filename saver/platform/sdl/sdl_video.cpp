@@ -1,10 +1,35 @@
 #include "platform/sdl/sdl_video.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/display.h"
 
 namespace sszek::platform::sdl {
+namespace {
+
+// An environment variable set for as long as this lives, then as it was.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
 
 std::string lastError() {
     const char* error = SDL_GetError();
@@ -38,6 +63,12 @@ Video::Video() {
     // root window, which is every monitor of that screen: the area a saver
     // covers.
     SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    // The saver takes no text, so SDL's input method needs no compose table:
+    // parsing the locale's one is a third of the work of starting. Nor does
+    // it use D-Bus (no inhibiting, no input method), and without a session
+    // bus SDL would have one launched. Both are read only while SDL starts.
+    const ScopedEnvironment noComposeTable("XCOMPOSEFILE", "/dev/null");
+    const ScopedEnvironment noSessionBus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string name = sessionDisplayName();
         throw PlatformError("sszek: cannot open the display" + (name.empty() ? std::string() : " \"" + name + "\"") +

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Time from exec to the first frame: sszek (and, to compare builds, a second
+# sszek) beside xscreensaver's fontglide painting its background, each on a
+# private Xvfb of the same size, started in turn in the same run.
+#
+#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH]
+#
+# sszek's first frame is its dark-blue surface over the whole screen;
+# fontglide's is its black background (its Xvfb shows a white root, so the
+# black is its own). Needs the Debian packages xvfb and
+# xscreensaver-data-extra, and a build with -DBUILD_TESTING=ON.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+size=1920x1080
+runs=15
+sszek="$here/build/bin/sszek"
+before=
+fontglide=/usr/libexec/xscreensaver/fontglide
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --sszek) sszek="$2"; shift 2 ;;
+    --before) before="$2"; shift 2 ;;
+    *) echo "first_frame.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
+  esac
+done
+
+tool="$(dirname "$sszek")/bench_first_frame"
+[ -x "$sszek" ] || { echo "first_frame.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
+[ -x "$tool" ] || { echo "first_frame.sh: no $tool; build with -DBUILD_TESTING=ON" >&2; exit 1; }
+[ -z "$before" ] || [ -x "$before" ] || { echo "first_frame.sh: no sszek at $before" >&2; exit 1; }
+[ -x "$fontglide" ] || { echo "first_frame.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "first_frame.sh: no Xvfb; apt-get install xvfb" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts a private Xvfb; sets `display` to its name once it accepts clients.
+start_xvfb() {
+  local tag="$1"
+  shift
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/$tag.display" >/dev/null 2>"$work/$tag.log" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    if [ -s "$work/$tag.display" ]; then display=":$(tr -d '\n' <"$work/$tag.display")"; return; fi
+    sleep 0.05
+  done
+  echo "first_frame.sh: Xvfb did not start; see $work/$tag.log" >&2
+  exit 1
+}
+
+args=(--runs "$runs")
+if [ -n "$before" ]; then
+  start_xvfb before
+  args+=(before "$display" 000040 "$before" ';')
+fi
+start_xvfb sszek
+args+=(sszek "$display" 000040 "$sszek" ';')
+start_xvfb fontglide -wr
+args+=(fontglide "$display" 000000 "$fontglide" -root ';')
+"$tool" "${args[@]}"
