@@ -244,9 +244,11 @@ int play(const shell::Options& options, const std::string& programName) {
         std::optional<runtime::FrameRateOverlay> frameRate;
         if (options.showFrameRate) frameRate.emplace(rt);
         if (hosted) followHostResize(form, env);
-        display.show();
+        // Composed before the window shows, so the first frame it shows is
+        // the whole surface, sent once.
         rt.damageAll();
         rt.present();
+        display.show();
         if (options.mode == shell::RunMode::Record) return recordToEnd(options, rt, recorders);
         return rt.run();
     } catch (const runtime::RuntimeFailure& failure) {

@@ -20,16 +20,18 @@ platform::Image outlineOf(const platform::Image& desktop, int width, int height)
 
 platform::Image outlineOf(platform::Image&& desktop, int width, int height) {
     if (desktop.width != width || desktop.height != height) return outlineOf(desktop, width, height);
-    // From the bottom-right corner backwards, so every pixel's upper-left
-    // neighbour still holds the desktop's value when it is read.
+    // From the bottom row upwards, so every pixel's upper-left neighbour
+    // still holds the desktop's value when it is read. Within a row the two
+    // rows never overlap, which lets the compiler do many pixels at a time.
     platform::Image out = std::move(desktop);
-    for (int y = height - 1; y >= 1; --y)
-        for (int x = width - 1; x >= 1; --x)
-            out.pixels[static_cast<std::size_t>(y) * width + x] =
-                (out.pixels[static_cast<std::size_t>(y) * width + x] ^
-                 out.pixels[static_cast<std::size_t>(y - 1) * width + x - 1]) & 0xFFFFFFu;
-    for (int x = 0; x < width; ++x) out.pixels[x] &= 0xFFFFFFu;
-    for (int y = 0; y < height; ++y) out.pixels[static_cast<std::size_t>(y) * width] &= 0xFFFFFFu;
+    std::uint32_t* pixels = out.pixels.data();
+    for (int y = height - 1; y >= 1; --y) {
+        std::uint32_t* __restrict row = pixels + static_cast<std::size_t>(y) * width;
+        const std::uint32_t* __restrict above = row - width;
+        row[0] &= 0xFFFFFFu;
+        for (int x = 1; x < width; ++x) row[x] = (row[x] ^ above[x - 1]) & 0xFFFFFFu;
+    }
+    for (int x = 0; x < width; ++x) pixels[x] &= 0xFFFFFFu;
     return out;
 }
 

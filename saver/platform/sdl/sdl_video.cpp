@@ -66,7 +66,9 @@ Video::Video() {
     // The saver takes no text, so SDL's input method needs no compose table:
     // parsing the locale's one is a third of the work of starting. Nor does
     // it use D-Bus (no inhibiting, no input method), and without a session
-    // bus SDL would have one launched. Both are read only while SDL starts.
+    // bus SDL would have one launched. Both are read only while SDL starts,
+    // before the program has a second thread that could read the
+    // environment while it changes.
     const ScopedEnvironment noComposeTable("XCOMPOSEFILE", "/dev/null");
     const ScopedEnvironment noSessionBus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -65,8 +65,9 @@ public:
             if (from->bits_per_pixel == 32 && nativeOrder && plain_) {
                 // The usual 8-8-8 screen: the pixels are ours already, less
                 // what a 32-bit visual keeps in the top byte.
-                const auto* in = reinterpret_cast<const std::uint32_t*>(row);
-                for (int x = 0; x < width; ++x) out[x] = in[x] & 0xFFFFFFu;
+                const auto* __restrict in = reinterpret_cast<const std::uint32_t*>(row);
+                std::uint32_t* __restrict plain = out;
+                for (int x = 0; x < width; ++x) plain[x] = in[x] & 0xFFFFFFu;
             } else if (from->bits_per_pixel == 32 && nativeOrder) {
                 for (int x = 0; x < width; ++x) {
                     std::uint32_t p;
