@@ -187,6 +187,12 @@ TEST_F(WindowSystem, AServerThatGoesAwayEndsItWithOneLineOfItsOwn) {
 
 // The About box's window, found by its title among the root's children.
 bool aboutBoxShows(const std::string& display) {
+    // The box may go between listing the windows and asking about one; Xlib's
+    // own handler would end the whole test for that.
+    struct QuietErrors {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~QuietErrors() { XSetErrorHandler(previous); }
+    } quiet;
     std::unique_ptr<Display, XDisplayCloser> d(XOpenDisplay(display.c_str()));
     if (!d) return false;
     Window root, parent, *children = nullptr;
