@@ -6,14 +6,15 @@ add_executable(test_windows
   ${aphorism_tests}/tables_test.cpp
   ${aphorism_tests}/concurrency_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dll_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/zek_exe_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/zek_exe_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
 target_include_directories(test_windows PRIVATE ${aphorism_tests})
-target_link_libraries(test_windows PRIVATE GTest::gtest_main zek_core zek_headers)
+target_link_libraries(test_windows PRIVATE GTest::gtest_main zek_core zek_headers version)
 target_compile_definitions(test_windows PRIVATE
   SSZEK_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
   ZEK_WORDS_FILE="${aphorism_tests}/words.txt"
   ZEK_EXPECTED_VERSION="${PROJECT_VERSION}")
-add_dependencies(test_windows zekdll2 zek)
+add_dependencies(test_windows zekdll2 zek sszek)
 # One Wine process for the whole program: Wine's start costs seconds.
 add_test(NAME windows.unit COMMAND test_windows)
 set_tests_properties(windows.unit PROPERTIES TIMEOUT 600)
