@@ -56,13 +56,21 @@ wait_for() {
   done
   status=running
 }
-# Starts /s and waits until it covers the screen in dark blue; sets pid, and
-# took to the tenths of a second that took (or "never").
+# Starts /s and waits, at most $1 tenths of a second (default 10 s), until it
+# covers the screen in dark blue; sets pid, and took to the tenths of a second
+# that took (or "never").
 start_show() {
   wine sszek.scr /s >/dev/null 2>&1 &
   pid=$!
-  for took in $(seq 1 100); do
-    [ "$(pixel 5 5)" = "srgb(0,0,64)" ] && [ "$(pixel 795 595)" = "srgb(0,0,64)" ] && return
+  local start now
+  start=$(date +%s%N)
+  for took in $(seq 1 "${1:-100}"); do
+    if [ "$(pixel 5 5)" = "srgb(0,0,64)" ] && [ "$(pixel 795 595)" = "srgb(0,0,64)" ]; then
+      # Taking a screenshot costs time of its own: count the clock, not the tries.
+      now=$(date +%s%N)
+      took=$(( (now - start + 99999999) / 100000000 ))
+      return
+    fi
     sleep 0.1
   done
   took=never
@@ -70,9 +78,10 @@ start_show() {
 end_show() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
 
 # Wine's first show on a new prefix and display builds its font and X caches
-# (seconds, once); a first show warms them, so the timing below is the saver's.
-start_show
-[ "$took" != never ] || fail "a first /s never covered the screen in RGB(0,0,64)"
+# (seconds, once, more on a busy machine); a first show warms them, so the
+# timing below is the saver's.
+start_show 900
+[ "$took" != never ] || fail "a first /s did not cover the screen in RGB(0,0,64) within 90 s"
 xdotool key a
 wait_for "$pid" 100
 [ "$status" = running ] && end_show "$pid"
