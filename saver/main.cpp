@@ -31,6 +31,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #ifndef SSZEK_VERSION
 #define SSZEK_VERSION "0"
@@ -215,6 +216,14 @@ int play(const shell::Options& options, const std::string& programName) {
     runtime::Runtime rt(display, *stage.clock);
     rt.commandLine = options.commandLine;
     rt.programName = programName;
+    // The runtime's text engine has Pango find the fonts on a thread of its
+    // own; the desktop is read meanwhile, and the load handler takes it.
+    std::optional<std::optional<platform::Image>> firstDesktop;
+    if (!about && desktopFile)
+        // Only a host's window, which can change size, needs the picture again.
+        firstDesktop = hosted ? desktopFile : std::exchange(desktopFile, std::nullopt);
+    else if (!about)
+        firstDesktop = display.readDesktop();
     if (!about && !canDrawJapanese(rt)) return 1;
 
     shell::SaverForm form(rt);
@@ -227,7 +236,12 @@ int play(const shell::Options& options, const std::string& programName) {
     shell::LoadEnvironment env;
     env.seed = options.seed;
     env.showAbout = [&options] { showAboutBox(options); };
-    env.readDesktop = [&desktopFile, &display]() -> std::optional<platform::Image> {
+    env.readDesktop = [&firstDesktop, &desktopFile, &display]() -> std::optional<platform::Image> {
+        if (firstDesktop) {
+            std::optional<platform::Image> desktop = std::move(*firstDesktop);
+            firstDesktop.reset();
+            return desktop;
+        }
         if (desktopFile) return desktopFile;
         return display.readDesktop();
     };

@@ -1,10 +1,33 @@
 #include "platform/sdl/sdl_frame.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/display.h"
 
 namespace sszek::platform::sdl {
+namespace {
+
+// The first frame writes every pixel of the window's shared image; having
+// the kernel provide its pages in one call is much cheaper than a fault for
+// each page as they are first written. A kernel without the call faults
+// them in as before.
+void commitPages(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
 
 WindowFrame::WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize, Display* xDisplay,
                          unsigned long xWindow)
@@ -55,6 +78,7 @@ void WindowFrame::acquire() {
         shadow_.clear();
         shadow_.shrink_to_fit();
         frame_ = FrameBuffer{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch};
+        commitPages(frame_.pixels, static_cast<std::size_t>(frame_.stride) * frame_.height);
     } else {
         direct_ = false;
         shadow_.assign(static_cast<std::size_t>(surface_->w) * surface_->h, 0);

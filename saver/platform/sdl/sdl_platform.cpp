@@ -256,9 +256,11 @@ void SdlPlatform::show() {
     SDL_ShowWindow(window_.get());
     SDL_RaiseWindow(window_.get());
     native_ = nativeOf(window_.get());
-    if (options_.mode == DisplayMode::FullScreen) grabInput();
+    // The frame first: the grabs are round trips, and another client's grab
+    // can make them wait.
     input_->setShown(true);
     frame_->presentAll(true);
+    if (options_.mode == DisplayMode::FullScreen) grabInput();
 
     // A window that appears under a resting pointer gets one move at the
     // pointer's place; the saver only records that one.
