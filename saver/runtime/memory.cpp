@@ -32,8 +32,13 @@ void releaseZeroPages(void* data, std::size_t bytes) {
         runStart = 0;
     };
     for (std::uintptr_t p = first; p < end; p += page) {
+        // The page's words or-ed together, without stopping early: a loop the
+        // compiler widens, much quicker over a screen's worth of pages than
+        // looking at each word in turn.
         const auto* words = reinterpret_cast<const std::uint64_t*>(p);
-        const bool zero = std::all_of(words, words + page / sizeof(std::uint64_t), [](std::uint64_t w) { return w == 0; });
+        std::uint64_t any = 0;
+        for (std::size_t i = 0; i < page / sizeof(std::uint64_t); ++i) any |= words[i];
+        const bool zero = any == 0;
         if (zero && !runStart) runStart = p;
         if (!zero) flush(p);
     }
