@@ -78,13 +78,21 @@ void WindowFrame::acquire() {
         shadow_.clear();
         shadow_.shrink_to_fit();
         frame_ = FrameBuffer{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch};
-        commitPages(frame_.pixels, static_cast<std::size_t>(frame_.stride) * frame_.height);
+        committed_ = false;
     } else {
         direct_ = false;
         shadow_.assign(static_cast<std::size_t>(surface_->w) * surface_->h, 0);
         frame_ = FrameBuffer{reinterpret_cast<std::uint8_t*>(shadow_.data()), surface_->w, surface_->h,
                              surface_->w * 4};
     }
+}
+
+const FrameBuffer& WindowFrame::buffer() {
+    if (direct_ && !committed_) {
+        commitPages(frame_.pixels, static_cast<std::size_t>(frame_.stride) * frame_.height);
+        committed_ = true;
+    }
+    return frame_;
 }
 
 bool WindowFrame::refresh() {

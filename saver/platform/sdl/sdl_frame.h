@@ -25,7 +25,10 @@ public:
     // After the window changed size: true when the frame's size changed.
     bool refresh();
 
-    const FrameBuffer& buffer() const { return frame_; }
+    // The frame to compose into. The window's own pixels are committed at
+    // the first call, when the runtime composes its first frame: not sooner,
+    // so that they never add to the pictures the start holds (the desktop).
+    const FrameBuffer& buffer();
     PixelSize size() const { return {frame_.width, frame_.height}; }
 
     // Converts and keeps the damaged parts; sends them to the window only
@@ -50,6 +53,7 @@ private:
     std::vector<std::uint32_t> shadow_;
     FrameBuffer frame_{};
     bool direct_ = false;
+    bool committed_ = false;
 };
 
 }  // namespace sszek::platform::sdl
