@@ -29,6 +29,7 @@ struct FontOptionsDeleter {
 
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoContext = std::unique_ptr<cairo_t, CairoDeleter>;
+using PangoFontMapHandle = std::unique_ptr<PangoFontMap, GObjectDeleter>;
 using PangoContextHandle = std::unique_ptr<PangoContext, GObjectDeleter>;
 using PangoLayoutHandle = std::unique_ptr<PangoLayout, GObjectDeleter>;
 using PangoFontHandle = std::unique_ptr<PangoFont, GObjectDeleter>;

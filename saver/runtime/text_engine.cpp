@@ -4,8 +4,6 @@
 
 #include "runtime/cairo_canvas.h"
 
-#include <pango/pangofc-fontmap.h>
-
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -13,10 +11,16 @@
 namespace sszek::runtime {
 
 struct TextEngine::Impl {
+    explicit Impl(double dpi) : dpi_(dpi) { openFonts(); }
+    void openFonts();
     PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);
     const PangoFontDescription* description(const FontSpec& font);
     void dropFonts();
 
+    double dpi_;
+    // Our own font map, not the shared default one: it is let go whole when
+    // too many fonts were used (see description()).
+    PangoFontMapHandle map_;
     PangoContextHandle context_;
     PangoLayoutHandle layout_;
     std::map<FontSpec, FontDescription> descriptions_;
@@ -28,7 +32,9 @@ namespace {
 // show uses so many sizes (every step of the shrinking and fading aphorisms,
 // the pledges' thirty sizes) that the images would keep piling up for hours.
 constexpr double kLargestCachedGlyphPixels = 24;
-// How many fonts (face, size, weight) are kept ready at once.
+// How many fonts (face, size, weight) are kept ready at once. Each comes in
+// a font set or two per language of the text, so a font map never holds the
+// 256 sets beyond which Pango drops the oldest while they may still be sorted.
 constexpr std::size_t kFontsKept = 32;
 // A font keeps the outline of every glyph it has filled; new words keep
 // coming, so the fonts are made afresh after this many texts filled.
@@ -68,17 +74,21 @@ std::string familyListFor(const std::string& face) {
     return list;
 }
 
-TextEngine::TextEngine(double dpi) : dpi_(dpi), impl_(std::make_unique<Impl>()) {
-    PangoContextHandle& context = impl_->context_;
-    PangoFontMap* map = pango_cairo_font_map_get_default();  // owned by Pango
-    context.reset(pango_font_map_create_context(map));
-    pango_cairo_context_set_resolution(context.get(), dpi_);
+TextEngine::TextEngine(double dpi) : dpi_(dpi), impl_(std::make_unique<Impl>(dpi)) {}
+
+void TextEngine::Impl::openFonts() {
+    // The layout holds the context, which holds the map: they go in that order.
+    layout_.reset();
+    context_.reset();
+    map_.reset(pango_cairo_font_map_new());
+    context_.reset(pango_font_map_create_context(map_.get()));
+    pango_cairo_context_set_resolution(context_.get(), dpi_);
     FontOptions options(cairo_font_options_create());
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
-    pango_cairo_context_set_font_options(context.get(), options.get());
-    impl_->layout_.reset(pango_layout_new(context.get()));
+    pango_cairo_context_set_font_options(context_.get(), options.get());
+    layout_.reset(pango_layout_new(context_.get()));
 }
 
 TextEngine::~TextEngine() = default;
@@ -101,11 +111,14 @@ void TextEngine::Impl::dropFonts() {
     // The show asks for a great many sizes and words over the hours; every
     // font keeps glyphs and shaping data in Pango's and Cairo's caches.
     // Dropping them now and then keeps the memory flat; they are rebuilt as
-    // they are used, and draw exactly as before.
+    // they are used, and draw exactly as before. The font map is let go
+    // whole, never cleared in place: Pango sorts each new font's fallbacks on
+    // a thread of its own that can still be running, and a clear under it has
+    // that thread free the map's tables while this one uses them (heap
+    // corruption, seen under load). Such a thread holds the old map until it
+    // is done, and nothing else does.
     descriptions_.clear();
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(map)) pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(map));
-    pango_layout_context_changed(layout_.get());
+    openFonts();
     releaseRetiredFonts();
     outlineDraws_ = 0;
 }
@@ -155,8 +168,9 @@ bool TextEngine::recolourable(const FontSpec& font) const {
 }
 
 bool TextEngine::canDrawJapanese(const FontSpec& font) {
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    PangoFontsetHandle fontset(pango_font_map_load_fontset(map, impl_->context_.get(), impl_->description(font),
+    // First the description: making it may open a new font map and context.
+    const PangoFontDescription* description = impl_->description(font);
+    PangoFontsetHandle fontset(pango_font_map_load_fontset(impl_->map_.get(), impl_->context_.get(), description,
                                                            pango_language_from_string("ja")));
     if (!fontset) return false;
     for (gunichar c : {0x3042u /* あ */, 0x660Eu /* 明 */, 0x3002u /* 。 */}) {
