@@ -10,7 +10,10 @@
 //     beside the steady one (VmRSS at the end of the quiet stretch).
 // The program is left unchanged: no hooks, no extra output.
 //
-//   bench_idle [--runs N] [--quiet-ms MS] [SSZEK]
+// With --busy-desktop the root first shows pseudo-random pixels, a desktop
+// whose outline has no black page to give back (the worst case for memory).
+//
+//   bench_idle [--runs N] [--quiet-ms MS] [--busy-desktop] [SSZEK]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,15 +85,45 @@ long statusKb(pid_t pid, const char* field) {
     return -1;
 }
 
+// Makes pseudo-random pixels the root window's background.
+void paintBusyDesktop(Display* d, int w, int h) {
+    const int screen = DefaultScreen(d);
+    Pixmap pixmap = XCreatePixmap(d, DefaultRootWindow(d), static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                  static_cast<unsigned>(DefaultDepth(d, screen)));
+    GC gc = XCreateGC(d, pixmap, 0, nullptr);
+    std::uint32_t state = 12345;
+    const int rows = 64;
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(w) * rows);
+    for (int y = 0; y < h; y += rows) {
+        for (auto& p : band) {
+            state = state * 1664525u + 1013904223u;
+            p = state >> 8;
+        }
+        XImage* image = XCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
+                                     ZPixmap, 0, reinterpret_cast<char*>(band.data()), static_cast<unsigned>(w),
+                                     static_cast<unsigned>(std::min(rows, h - y)), 32, 0);
+        XPutImage(d, pixmap, gc, image, 0, 0, 0, y, static_cast<unsigned>(w), static_cast<unsigned>(std::min(rows, h - y)));
+        image->data = nullptr;  // ours
+        XDestroyImage(image);
+    }
+    XSetWindowBackgroundPixmap(d, DefaultRootWindow(d), pixmap);
+    XClearWindow(d, DefaultRootWindow(d));
+    XFreeGC(d, gc);
+    XFreePixmap(d, pixmap);
+    XSync(d, False);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 13;
     int quietMs = 4500;
+    bool busyDesktop = false;
     std::string sszek = SSZEK_BIN_DIR "/sszek";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--quiet-ms") && i + 1 < argc) quietMs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--busy-desktop")) busyDesktop = true;
         else sszek = argv[i];
     }
     std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(nullptr));
@@ -99,6 +133,7 @@ int main(int argc, char** argv) {
     }
     const int w = DisplayWidth(d.get(), DefaultScreen(d.get()));
     const int h = DisplayHeight(d.get(), DefaultScreen(d.get()));
+    if (busyDesktop) paintBusyDesktop(d.get(), w, h);
     const long ticksPerSecond = sysconf(_SC_CLK_TCK);
 
     std::vector<double> firstFrameMs;
