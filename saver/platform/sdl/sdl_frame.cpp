@@ -79,6 +79,8 @@ void WindowFrame::acquire() {
         shadow_.shrink_to_fit();
         frame_ = FrameBuffer{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch};
         committed_ = false;
+        // The window's pixel values are the frame's own (0x00RRGGBB).
+        if (xDisplay_ && !solidFill_) solidFill_ = std::make_unique<x11::SolidFill>(xDisplay_, xWindow_);
     } else {
         direct_ = false;
         shadow_.assign(static_cast<std::size_t>(surface_->w) * surface_->h, 0);
@@ -143,6 +145,24 @@ void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {
     // Before the window is mapped there is nothing to send to; the whole
     // frame goes when it shows.
     if (!onScreen) return;
+    if (direct_ && solidFill_) {
+        // Large rectangles of one colour go as fills: the whole first frame,
+        // a cleared surface. The damaged rectangles never overlap, so the
+        // order of fills and puts does not matter.
+        constexpr long long kWorthAFill = 64 * 64;
+        bool filled = false;
+        std::erase_if(rects, [&](const SDL_Rect& r) {
+            std::uint32_t rgb = 0;
+            if (static_cast<long long>(r.w) * r.h < kWorthAFill ||
+                !x11::uniformColour(frame_, PixelRect{r.x, r.y, r.w, r.h}, &rgb))
+                return false;
+            solidFill_->fill(PixelRect{r.x, r.y, r.w, r.h}, rgb);
+            filled = true;
+            return true;
+        });
+        if (filled) solidFill_->flush();
+        if (rects.empty()) return;
+    }
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 

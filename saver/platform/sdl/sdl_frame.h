@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/x11_solid_fill.h"
 #include "platform/sdl/x11_window_image.h"
 
 namespace sszek::platform::sdl {
@@ -49,6 +50,7 @@ private:
     Display* xDisplay_;
     unsigned long xWindow_;
     std::unique_ptr<x11::WindowImage> xImage_;  // where SDL has no surface
+    std::unique_ptr<x11::SolidFill> solidFill_;  // X11, the window's own pixels only
     SDL_Surface* surface_ = nullptr;  // owned by the window
     std::vector<std::uint32_t> shadow_;
     FrameBuffer frame_{};

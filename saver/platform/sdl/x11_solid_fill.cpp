@@ -1,0 +1,55 @@
+#include "platform/sdl/x11_solid_fill.h"
+
+#include <X11/Xlib.h>
+
+namespace sszek::platform::x11 {
+
+struct SolidFill::State {
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    std::uint32_t colour = 0;
+};
+
+SolidFill::SolidFill(Display* display, unsigned long window) : state_(std::make_unique<State>()) {
+    state_->display = display;
+    state_->window = window;
+    XGCValues values{};
+    values.foreground = 0;
+    values.graphics_exposures = False;
+    state_->gc = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
+}
+
+SolidFill::~SolidFill() {
+    if (state_->gc) XFreeGC(state_->display, state_->gc);
+}
+
+void SolidFill::fill(PixelRect r, std::uint32_t rgb) {
+    State& s = *state_;
+    rgb &= 0xFFFFFFu;
+    if (rgb != s.colour) {
+        XSetForeground(s.display, s.gc, rgb);
+        s.colour = rgb;
+    }
+    XFillRectangle(s.display, s.window, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
+                   static_cast<unsigned>(r.height));
+}
+
+void SolidFill::flush() { XFlush(state_->display); }
+
+bool uniformColour(const FrameBuffer& frame, PixelRect r, std::uint32_t* rgb) {
+    if (r.width <= 0 || r.height <= 0) return false;
+    const auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride) + r.x;
+    };
+    const std::uint32_t first = row(r.y)[0] & 0xFFFFFFu;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::uint32_t* p = row(y);
+        for (int x = 0; x < r.width; ++x)
+            if ((p[x] & 0xFFFFFFu) != first) return false;
+    }
+    *rgb = first;
+    return true;
+}
+
+}  // namespace sszek::platform::x11

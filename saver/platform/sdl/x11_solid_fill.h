@@ -1,0 +1,35 @@
+// A rectangle of one colour sent to the window as a fill, a few bytes, rather
+// than as its pixels: the first frame, the surface cleared, a host's expose.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+
+typedef struct _XDisplay Display;
+
+namespace sszek::platform::x11 {
+
+class SolidFill {
+public:
+    // For a window whose visual takes 0x00RRGGBB as its pixel values.
+    SolidFill(Display* display, unsigned long window);
+    ~SolidFill();
+    SolidFill(const SolidFill&) = delete;
+    SolidFill& operator=(const SolidFill&) = delete;
+
+    // Queues the fill; the connection's next flush sends it.
+    void fill(PixelRect rect, std::uint32_t rgb);
+    void flush();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The colour of every pixel of `rect` of `frame`, or nothing when they differ.
+// Stops at the first pixel that differs from the first.
+bool uniformColour(const FrameBuffer& frame, PixelRect rect, std::uint32_t* rgb);
+
+}  // namespace sszek::platform::x11
