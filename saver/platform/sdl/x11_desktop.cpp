@@ -56,19 +56,36 @@ public:
         : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask),
           plain_(visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {}
 
+    // Appends the rows to `to`. The usual 8-8-8 screen's pixels are ours
+    // already, less what a 32-bit visual keeps in the top byte: they are
+    // copied as they are and that byte cleared while the row is at hand, and
+    // nothing is written first only to be overwritten.
+    void append(const XImage* from, int rows, std::vector<std::uint32_t>& to, int width) const {
+        const bool nativeOrder = (from->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+        if (from->bits_per_pixel == 32 && nativeOrder && plain_) {
+            for (int y = 0; y < rows; ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(from->data + static_cast<std::ptrdiff_t>(y) *
+                                                                                          from->bytes_per_line);
+                const std::size_t start = to.size();
+                to.insert(to.end(), in, in + width);
+                std::uint32_t* __restrict row = to.data() + start;
+                for (int x = 0; x < width; ++x) row[x] &= 0xFFFFFFu;
+            }
+            return;
+        }
+        const std::size_t start = to.size();
+        to.resize(start + static_cast<std::size_t>(rows) * width);
+        convert(from, rows, to.data() + start, width);
+    }
+
+private:
     void convert(const XImage* from, int rows, std::uint32_t* to, int width) const {
         const bool nativeOrder =
             (from->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
         for (int y = 0; y < rows; ++y) {
             std::uint32_t* out = to + static_cast<std::size_t>(y) * width;
             const char* row = from->data + static_cast<std::ptrdiff_t>(y) * from->bytes_per_line;
-            if (from->bits_per_pixel == 32 && nativeOrder && plain_) {
-                // The usual 8-8-8 screen: the pixels are ours already, less
-                // what a 32-bit visual keeps in the top byte.
-                const auto* __restrict in = reinterpret_cast<const std::uint32_t*>(row);
-                std::uint32_t* __restrict plain = out;
-                for (int x = 0; x < width; ++x) plain[x] = in[x] & 0xFFFFFFu;
-            } else if (from->bits_per_pixel == 32 && nativeOrder) {
+            if (from->bits_per_pixel == 32 && nativeOrder) {
                 for (int x = 0; x < width; ++x) {
                     std::uint32_t p;
                     std::memcpy(&p, row + 4 * x, 4);
@@ -87,7 +104,6 @@ public:
         }
     }
 
-private:
     std::uint32_t rgb(unsigned long p) const { return red_.level(p) << 16 | green_.level(p) << 8 | blue_.level(p); }
 
     Channel red_, green_, blue_;
@@ -154,7 +170,7 @@ std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* v
     Image image;
     image.width = area.width;
     image.height = area.height;
-    image.pixels.resize(static_cast<std::size_t>(area.width) * area.height);
+    image.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
 
     // About a megabyte a band: few round trips, little memory.
     const int bandRows = std::clamp((1 << 18) / std::max(1, area.width), 1, area.height);
@@ -162,12 +178,11 @@ std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* v
     ErrorTrap trap(display);
     for (int y = 0; y < area.height; y += bandRows) {
         const int rows = std::min(bandRows, area.height - y);
-        std::uint32_t* to = image.pixels.data() + static_cast<std::size_t>(y) * area.width;
         if (band.usable()) {
             XImage* shared = band.image();
             shared->height = rows;
             if (XShmGetImage(display, drawable, shared, area.x, area.y + y, AllPlanes) && !trap.failed()) {
-                converter.convert(shared, rows, to, area.width);
+                converter.append(shared, rows, image.pixels, area.width);
                 continue;
             }
             // A drawable the server cannot read through shared memory: the
@@ -176,7 +191,7 @@ std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* v
         XImagePtr part(XGetImage(display, drawable, area.x, area.y + y, static_cast<unsigned>(area.width),
                                  static_cast<unsigned>(rows), AllPlanes, ZPixmap));
         if (trap.failed() || !part || part->bits_per_pixel < 15) return std::nullopt;
-        converter.convert(part.get(), rows, to, area.width);
+        converter.append(part.get(), rows, image.pixels, area.width);
     }
     return image;
 }
