@@ -25,12 +25,39 @@ fail() {
   exit 1
 }
 
+# `wine reg query ARGS`: status 1 only when the key or value is absent. Any
+# other failure (Wine not starting under load) would read as "absent", so it
+# is tried again and then fails the test.
+reg_query() {
+  local out status tries=0 err; err="$(mktemp)"
+  while :; do
+    status=0
+    out="$(LC_ALL=C wine reg query "$@" 2>"$err")" || status=$?
+    if [ $status -eq 0 ]; then rm -f "$err"; printf '%s\n' "$out"; return 0; fi
+    # reg prints this on its standard output.
+    if printf '%s\n' "$out" | cat - "$err" | grep -q 'Unable to find'; then rm -f "$err"; return 1; fi
+    tries=$((tries + 1))
+    if [ $tries -ge 5 ]; then
+      echo "installer test: wine reg query $* failed with status $status: $(printf '%s\n' "$out" | cat - "$err" | tr -d '\r' | grep . | head -n 1)" >&2
+      rm -f "$err"
+      exit 3
+    fi
+    sleep 1
+  done
+}
 # "=VALUE" of a registry value, nothing when it is absent.
 value() {
-  { wine reg query "$1" /v "$2" 2>/dev/null || true; } | tr -d '\r' |
+  local out
+  out="$(reg_query "$1" /v "$2")" || [ $? -eq 1 ] || fail "cannot read $1 $2"
+  printf '%s\n' "$out" | tr -d '\r' |
     awk -v name="$2" 'BEGIN { FS = "    " } tolower($2) == tolower(name) { print "=" $4 }'
 }
-key_exists() { wine reg query "$1" >/dev/null 2>&1; }
+key_exists() {
+  local status=0
+  reg_query "$@" >/dev/null || status=$?
+  [ $status -le 1 ] || fail "cannot read $1"
+  return $status
+}
 set_saver() {
   if [ "$1" = "-" ]; then
     wine reg delete "$desktop_key" /v SCRNSAVE.EXE /f >/dev/null 2>&1 || true
@@ -104,7 +131,7 @@ check_installed() {
   estimated=$((${estimated#=}))
   [ "$estimated" -ge $((size / 1024)) ] && [ "$estimated" -le $((size / 1024 + ${#files[@]} + 2)) ] ||
     fail "EstimatedSize is $estimated KB for $((size / 1024)) KB of files"
-  ! wine reg query "$uninstall_key" /reg:32 >/dev/null 2>&1 || fail "the uninstall entry is in the 32-bit registry"
+  ! key_exists "$uninstall_key" /reg:32 || fail "the uninstall entry is in the 32-bit registry"
 }
 
 uninstall() {
@@ -116,13 +143,25 @@ uninstall() {
   path="${BASH_REMATCH[1]}" args="${BASH_REMATCH[2]}"
   # shellcheck disable=SC2086 # the entry's arguments, split as Windows would
   wine "$path" $args || fail "the uninstaller failed"
-  # The uninstaller runs on from a copy of itself, so wait for its last step.
+  # The uninstaller runs on from a copy of itself in %TEMP% after the command
+  # returns: wait until that copy has exited, not merely until the entry has
+  # gone, so that nothing of it still runs when the next step reads or writes
+  # the user's settings.
   local tries=0
-  while key_exists "$uninstall_key"; do
+  while key_exists "$uninstall_key" || uninstaller_running; do
     tries=$((tries + 1))
-    [ $tries -le 240 ] || fail "the uninstaller did not remove its entry within two minutes"
+    [ $tries -le 240 ] || fail "the uninstaller did not finish within two minutes"
     sleep 0.5
   done
+}
+# Whether the uninstaller's temporary copy runs in this prefix (Wine shows a
+# program's Windows command line; other prefixes may run one too).
+uninstaller_running() {
+  local p
+  for p in $(pgrep -f '\\~nsu[^\\]*\.tmp\\Un[^\\]*\.exe' || true); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
 }
 
 check_removed() {
