@@ -128,7 +128,10 @@ void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {
     if (xImage_) {
         // Kept in the shadow until the window shows; then the whole frame goes.
         if (!onScreen) return;
-        for (const SDL_Rect& r : rects) xImage_->put(frame_, PixelRect{r.x, r.y, r.w, r.h});
+        std::vector<PixelRect> parts;
+        parts.reserve(rects.size());
+        for (const SDL_Rect& r : rects) parts.push_back(PixelRect{r.x, r.y, r.w, r.h});
+        xImage_->put(frame_, parts);
         return;
     }
     if (!direct_) {

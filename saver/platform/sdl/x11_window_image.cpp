@@ -37,6 +37,10 @@ struct WindowImage::State {
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
     bool shared = false;
+    // What put() last sent from shared memory and the server may not have
+    // read yet: the request's serial number.
+    bool unread = false;
+    unsigned long lastPut = 0;
     Field red{0}, green{0}, blue{0};
 
     ~State() {
@@ -115,31 +119,52 @@ WindowImage::~WindowImage() = default;
 
 PixelSize WindowImage::size() const { return PixelSize{state_->image->width, state_->image->height}; }
 
-void WindowImage::put(const FrameBuffer& frame, PixelRect r) {
+void WindowImage::put(const FrameBuffer& frame, std::span<const PixelRect> rects) {
     State& s = *state_;
     XImage* image = s.image;
+    // The image is written below: what the server has not read yet of the
+    // last frame would show this one's pixels in that one's place.
+    awaitRead();
     const bool fast32 = image->bits_per_pixel == 32 &&
                         (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride);
-        char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            const std::uint32_t p = from[x];
-            const unsigned long v = s.red.place(p >> 16 & 0xFF) | s.green.place(p >> 8 & 0xFF) | s.blue.place(p & 0xFF);
-            if (fast32) {
-                const auto v32 = static_cast<std::uint32_t>(v);
-                std::memcpy(row + 4 * x, &v32, 4);
-            } else {
-                XPutPixel(image, x, y, v);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const PixelRect r = rects[i];
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride);
+            char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const std::uint32_t p = from[x];
+                const unsigned long v = s.red.place(p >> 16 & 0xFF) | s.green.place(p >> 8 & 0xFF) | s.blue.place(p & 0xFF);
+                if (fast32) {
+                    const auto v32 = static_cast<std::uint32_t>(v);
+                    std::memcpy(row + 4 * x, &v32, 4);
+                } else {
+                    XPutPixel(image, x, y, v);
+                }
             }
         }
+        if (s.shared) {
+            // Only the last part asks to hear when it has been read: the
+            // server handles requests in order.
+            const bool last = i + 1 == rects.size();
+            if (last) s.lastPut = NextRequest(s.display);
+            XShmPutImage(s.display, s.window, s.gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
+                         static_cast<unsigned>(r.height), last ? True : False);
+            s.unread = true;
+        } else {
+            XPutImage(s.display, s.window, s.gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
+                      static_cast<unsigned>(r.height));
+        }
     }
-    if (s.shared)
-        XShmPutImage(s.display, s.window, s.gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
-                     static_cast<unsigned>(r.height), False);
-    else
-        XPutImage(s.display, s.window, s.gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
-                  static_cast<unsigned>(r.height));
+}
+
+void WindowImage::awaitRead() {
+    State& s = *state_;
+    if (!s.unread) return;
+    // The completion event, read with the window's other events, has
+    // usually told us already; otherwise ask and wait.
+    if (LastKnownRequestProcessed(s.display) < s.lastPut) XSync(s.display, False);
+    s.unread = false;
 }
 
 }  // namespace sszek::platform::x11

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/platform.h"
 
@@ -22,11 +23,15 @@ public:
     WindowImage& operator=(const WindowImage&) = delete;
 
     PixelSize size() const;
-    // Converts `rect` of `frame` (0x00RRGGBB) into the window's format and
-    // sends it.
-    void put(const FrameBuffer& frame, PixelRect rect);
+    // Converts these parts of `frame` (0x00RRGGBB) into the window's format
+    // and sends them.
+    void put(const FrameBuffer& frame, std::span<const PixelRect> rects);
 
 private:
+    // Returns once the server has read what put() last sent from shared
+    // memory.
+    void awaitRead();
+
     struct State;
     explicit WindowImage(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
