@@ -92,7 +92,14 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             queued_.pop_front();
             return next;
         }
-        SDL_PumpEvents();
+        // SDL's pump reads the connection several times over; one read
+        // tells whether there is anything for it. Now and then it runs
+        // anyway, for SDL's own deferred work.
+        const Clock::time_point now = Clock::now();
+        if (!xDisplay_ || now - lastPump_ >= kPumpAtLeastEvery || XEventsQueued(xDisplay_, QueuedAfterReading) > 0) {
+            SDL_PumpEvents();
+            lastPump_ = now;
+        }
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event);
         if (!queued_.empty() || mustClose()) continue;

@@ -41,6 +41,8 @@ private:
     bool hostGone_ = false;
     std::deque<InputEvent> queued_;
     std::optional<std::pair<int, int>> lastMove_;
+    std::chrono::steady_clock::time_point lastPump_{};
+    static constexpr std::chrono::milliseconds kPumpAtLeastEvery{250};
 };
 
 }  // namespace sszek::platform::sdl
