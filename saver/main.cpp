@@ -31,7 +31,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <utility>
 
 #ifndef SSZEK_VERSION
 #define SSZEK_VERSION "0"
@@ -216,14 +215,6 @@ int play(const shell::Options& options, const std::string& programName) {
     runtime::Runtime rt(display, *stage.clock);
     rt.commandLine = options.commandLine;
     rt.programName = programName;
-    // The runtime's text engine has Pango find the fonts on a thread of its
-    // own; the desktop is read meanwhile, and the load handler takes it.
-    std::optional<std::optional<platform::Image>> firstDesktop;
-    if (!about && desktopFile)
-        // Only a host's window, which can change size, needs the picture again.
-        firstDesktop = hosted ? desktopFile : std::exchange(desktopFile, std::nullopt);
-    else if (!about)
-        firstDesktop = display.readDesktop();
     if (!about && !canDrawJapanese(rt)) return 1;
 
     shell::SaverForm form(rt);
@@ -236,12 +227,7 @@ int play(const shell::Options& options, const std::string& programName) {
     shell::LoadEnvironment env;
     env.seed = options.seed;
     env.showAbout = [&options] { showAboutBox(options); };
-    env.readDesktop = [&firstDesktop, &desktopFile, &display]() -> std::optional<platform::Image> {
-        if (firstDesktop) {
-            std::optional<platform::Image> desktop = std::move(*firstDesktop);
-            firstDesktop.reset();
-            return desktop;
-        }
+    env.readDesktop = [&desktopFile, &display]() -> std::optional<platform::Image> {
         if (desktopFile) return desktopFile;
         return display.readDesktop();
     };
@@ -258,11 +244,9 @@ int play(const shell::Options& options, const std::string& programName) {
         std::optional<runtime::FrameRateOverlay> frameRate;
         if (options.showFrameRate) frameRate.emplace(rt);
         if (hosted) followHostResize(form, env);
-        // Composed before the window shows, so the first frame it shows is
-        // the whole surface, sent once.
+        display.show();
         rt.damageAll();
         rt.present();
-        display.show();
         if (options.mode == shell::RunMode::Record) return recordToEnd(options, rt, recorders);
         return rt.run();
     } catch (const runtime::RuntimeFailure& failure) {

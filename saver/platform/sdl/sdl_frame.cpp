@@ -90,6 +90,7 @@ void WindowFrame::acquire() {
 }
 
 const FrameBuffer& WindowFrame::buffer() {
+    composed_ = true;
     if (direct_ && !committed_) {
         commitPages(frame_.pixels, static_cast<std::size_t>(frame_.stride) * frame_.height);
         committed_ = true;

@@ -30,6 +30,8 @@ public:
     // the first call, when the runtime composes its first frame: not sooner,
     // so that they never add to the pictures the start holds (the desktop).
     const FrameBuffer& buffer();
+    // Whether anything was composed into the frame yet (buffer() was asked for).
+    bool composed() const { return composed_; }
     PixelSize size() const { return {frame_.width, frame_.height}; }
 
     // Converts and keeps the damaged parts; sends them to the window only
@@ -56,6 +58,7 @@ private:
     FrameBuffer frame_{};
     bool direct_ = false;
     bool committed_ = false;
+    bool composed_ = false;
 };
 
 }  // namespace sszek::platform::sdl

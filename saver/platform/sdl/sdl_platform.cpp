@@ -248,9 +248,11 @@ void SdlPlatform::grabInput() {
 }
 
 void SdlPlatform::show() {
+    // A frame not composed yet is not worth sending: the runtime composes
+    // and presents the first one whole right after.
     if (hosted()) {
         input_->setShown(true);
-        frame_->presentAll(true);
+        if (frame_->composed()) frame_->presentAll(true);
         return;
     }
     SDL_ShowWindow(window_.get());
@@ -259,7 +261,7 @@ void SdlPlatform::show() {
     // The frame first: the grabs are round trips, and another client's grab
     // can make them wait.
     input_->setShown(true);
-    frame_->presentAll(true);
+    if (frame_->composed()) frame_->presentAll(true);
     if (options_.mode == DisplayMode::FullScreen) grabInput();
 
     // A window that appears under a resting pointer gets one move at the
