@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_desktop.h"
+#include "platform/x11/x11_desktop.h"
 
 #include "x11_fixture.h"
 

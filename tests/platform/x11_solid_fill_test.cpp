@@ -3,7 +3,7 @@
 // outside the rectangle.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/x11_solid_fill.h"
+#include "platform/x11/x11_solid_fill.h"
 
 #include <vector>
 

@@ -9,8 +9,8 @@
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/sdl/x11_solid_fill.h"
-#include "platform/sdl/x11_window_image.h"
+#include "platform/x11/x11_solid_fill.h"
+#include "platform/x11/x11_window_image.h"
 
 namespace sszek::platform::sdl {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/end_signals.h"
-#include "platform/sdl/x11_errors.h"
+#include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::sdl {
 

@@ -11,11 +11,11 @@
 #include "platform/sdl/sdl_frame.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/sdl/x11_desktop.h"
-#include "platform/sdl/x11_errors.h"
-#include "platform/sdl/x11_host.h"
-#include "platform/sdl/x11_screen_claim.h"
-#include "platform/sdl/x11_window_image.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_host.h"
+#include "platform/x11/x11_screen_claim.h"
+#include "platform/x11/x11_window_image.h"
 
 namespace sszek::platform::sdl {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_host.h"
+#include "platform/x11/x11_host.h"
 
 #include <X11/Xlib.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/display.h"
-#include "platform/sdl/x11_errors.h"
+#include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
 namespace {

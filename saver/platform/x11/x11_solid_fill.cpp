@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_solid_fill.h"
+#include "platform/x11/x11_solid_fill.h"
 
 #include <X11/Xlib.h>
 

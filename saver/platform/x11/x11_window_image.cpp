@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_window_image.h"
+#include "platform/x11/x11_window_image.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/x11_errors.h"
+#include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/x11_screen_claim.h"
+#include "platform/x11/x11_screen_claim.h"
 
 #include <X11/Xlib.h>
 

@@ -1,6 +1,6 @@
-#include "platform/sdl/x11_desktop.h"
+#include "platform/x11/x11_desktop.h"
 
-#include "platform/sdl/x11_errors.h"
+#include "platform/x11/x11_errors.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
