@@ -215,7 +215,11 @@ int play(const shell::Options& options, const std::string& programName) {
     runtime::Runtime rt(display, *stage.clock);
     rt.commandLine = options.commandLine;
     rt.programName = programName;
-    if (!about && !canDrawJapanese(rt)) return 1;
+    // A recording checks before its first frame is written; on a screen the
+    // first frame has no text and shows while fontconfig starts on Pango's
+    // thread, and the check comes right after it.
+    const bool checkFontsFirst = options.mode == shell::RunMode::Record;
+    if (!about && checkFontsFirst && !canDrawJapanese(rt)) return 1;
 
     shell::SaverForm form(rt);
     shell::wireInputHandlers(form);
@@ -247,6 +251,10 @@ int play(const shell::Options& options, const std::string& programName) {
         display.show();
         rt.damageAll();
         rt.present();
+        if (!checkFontsFirst && !canDrawJapanese(rt)) {
+            shell::restorePointer(form);
+            return 1;
+        }
         if (options.mode == shell::RunMode::Record) return recordToEnd(options, rt, recorders);
         return rt.run();
     } catch (const runtime::RuntimeFailure& failure) {

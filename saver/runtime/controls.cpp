@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace sszek::runtime {
 
@@ -21,11 +22,32 @@ Control::~Control() {
 }
 
 void Control::setRect(TwipRect r) {
-    const bool sizeChanged = r.width != rect_.width || r.height != rect_.height;
     damage();
+    const bool sizeChanged = sizePending_ || r.width != rect_.width || r.height != rect_.height;
     rect_ = r;
+    sizePending_ = false;
     if (sizeChanged) resized();
     damage();
+}
+
+void Control::sizeLater() {
+    // On screen its old box has to be composed again, and the new one. A
+    // size still pending there (its container was shown since) belongs to
+    // content never drawn: the container's own box was composed again.
+    if (shownOnScreen()) {
+        const auto [width, height] = pendingSize();
+        setRect({rect_.left, rect_.top, width, height});
+        return;
+    }
+    sizePending_ = true;
+}
+
+const TwipRect& Control::settledRect() const {
+    if (sizePending_) {
+        std::tie(rect_.width, rect_.height) = pendingSize();
+        sizePending_ = false;
+    }
+    return rect_;
 }
 
 void Control::setVisible(bool v) {
@@ -59,8 +81,9 @@ double Control::screenY() const {
 platform::PixelRect Control::screenRect() const {
     const int x = static_cast<int>(std::floor(screenX() + 0.5));
     const int y = static_cast<int>(std::floor(screenY() + 0.5));
-    const int w = static_cast<int>(std::floor(rect_.width / runtime_.twipsPerPixelX() + 0.5));
-    const int h = static_cast<int>(std::floor(rect_.height / runtime_.twipsPerPixelY() + 0.5));
+    const TwipRect& rect = settledRect();
+    const int w = static_cast<int>(std::floor(rect.width / runtime_.twipsPerPixelX() + 0.5));
+    const int h = static_cast<int>(std::floor(rect.height / runtime_.twipsPerPixelY() + 0.5));
     return {x, y, w, h};
 }
 
@@ -269,10 +292,14 @@ void Label::setFontName(std::string face) {
 }
 
 void Label::autoSize() {
+    lookValid_ = false;
+    sizeLater();
+}
+
+std::pair<double, double> Label::pendingSize() const {
     // One line in the current font; the left and top edges stay.
     const TextExtent e = runtime_.text().measure(font_, utf8_);
-    lookValid_ = false;
-    setRect({left(), top(), e.width * runtime_.twipsPerPixelX(), e.height * runtime_.twipsPerPixelY()});
+    return {e.width * runtime_.twipsPerPixelX(), e.height * runtime_.twipsPerPixelY()};
 }
 
 void Label::renderLook(int width, int height) {

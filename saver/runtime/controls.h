@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sszek::runtime {
@@ -42,12 +43,12 @@ public:
 
     double left() const { return rect_.left; }
     double top() const { return rect_.top; }
-    double width() const { return rect_.width; }
-    double height() const { return rect_.height; }
-    void setLeft(double v) { setRect({v, rect_.top, rect_.width, rect_.height}); }
-    void setTop(double v) { setRect({rect_.left, v, rect_.width, rect_.height}); }
-    void setWidth(double v) { setRect({rect_.left, rect_.top, v, rect_.height}); }
-    void setHeight(double v) { setRect({rect_.left, rect_.top, rect_.width, v}); }
+    double width() const { return settledRect().width; }
+    double height() const { return settledRect().height; }
+    void setLeft(double v) { setRect({v, top(), width(), height()}); }
+    void setTop(double v) { setRect({left(), v, width(), height()}); }
+    void setWidth(double v) { setRect({left(), top(), v, height()}); }
+    void setHeight(double v) { setRect({left(), top(), width(), v}); }
     void move(double left) { setLeft(left); }
     void setRect(TwipRect r);
 
@@ -72,14 +73,24 @@ public:
 protected:
     void damage();  // its whole screen area needs composing again
     virtual void resized() {}
+    // A control that sizes itself to its content may leave its size to be
+    // worked out when it is first needed (read, composed or hit): measuring
+    // text is costly, and a hidden label is changed many times before it is
+    // shown. Only while it is not on screen, so nothing needs composing.
+    void sizeLater();
+    // The size in twips that sizeLater() left to be worked out.
+    virtual std::pair<double, double> pendingSize() const { return {rect_.width, rect_.height}; }
     Runtime& runtime_;
 
 private:
+    const TwipRect& settledRect() const;
+
     Kind kind_;
     std::string name_;
     Control* container_;
     std::vector<Control*> children_;
-    TwipRect rect_;
+    mutable TwipRect rect_;
+    mutable bool sizePending_ = false;
     bool visible_ = true;
 };
 
@@ -203,6 +214,9 @@ public:
     const FontSpec& font() const { return font_; }
 
     void compose(Canvas& canvas) override;
+
+protected:
+    std::pair<double, double> pendingSize() const override;
 
 private:
     void autoSize();

@@ -166,6 +166,34 @@ struct Saver {
     bool running() { return !process->waitExit(0ms); }
 };
 
+// While it lives, programs started find no fonts at all: fontconfig reads a
+// configuration of its own that names one empty folder.
+struct NoFonts {
+    TempDir dir;
+    std::optional<std::string> saved;
+    NoFonts() {
+        fs::create_directories(dir.path / "fonts");
+        std::ofstream(dir.path / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
+                                                << (dir.path / "fonts").string() << "</dir>\n  <cachedir>"
+                                                << (dir.path / "cache").string() << "</cachedir>\n</fontconfig>\n";
+        if (const char* v = std::getenv("FONTCONFIG_FILE")) saved = v;
+        ::setenv("FONTCONFIG_FILE", (dir.path / "fonts.conf").c_str(), 1);
+    }
+    ~NoFonts() {
+        if (saved)
+            ::setenv("FONTCONFIG_FILE", saved->c_str(), 1);
+        else
+            ::unsetenv("FONTCONFIG_FILE");
+    }
+};
+
+void expectTheMissingFontLine(const std::string& errors) {
+    EXPECT_EQ(errors.rfind("sszek: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("fonts-ipafont-mincho"), std::string::npos) << errors;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line: " << errors;
+}
+
 class SaverOnXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -343,6 +371,21 @@ TEST_F(SaverOnXvfb, AMissingLibraryIsReportedInOneLine) {
     EXPECT_EQ(pointerShown(server()), true);
 }
 
+TEST_F(SaverOnXvfb, WithoutAJapaneseFontItSaysWhatToInstallAndGivesTheScreenBack) {
+    {
+        NoFonts none;
+        Saver saver({});
+        EXPECT_EQ(saver.waitExit(10s), 1);
+        expectTheMissingFontLine(saver.errors());
+    }
+    EXPECT_TRUE(mappedTopWindows(server()).empty());
+    EXPECT_EQ(pointerShown(server()), true);
+    // Nothing of it is left holding the screen: the next one takes it.
+    auto next = startSaver();
+    next->process->signal(SIGTERM);
+    EXPECT_EQ(next->waitExit(10s), 0);
+}
+
 // Without any display.
 class SaverWithoutDisplay : public ::testing::Test {
 protected:
@@ -376,6 +419,16 @@ TEST_F(SaverWithoutDisplay, RunningSaysSoAndHowToRecord) {
     EXPECT_EQ(errors.rfind("sszek: ", 0), 0u) << errors;
     EXPECT_NE(errors.find("--record"), std::string::npos) << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+}
+
+TEST_F(SaverWithoutDisplay, ARecordingWithoutAJapaneseFontWritesNoFrame) {
+    NoFonts none;
+    TempDir out;
+    Saver saver({"--record", (out.path / "frames").string(), "--duration", "2", "--size", "64x48"});
+    EXPECT_EQ(saver.waitExit(10s), 1);
+    expectTheMissingFontLine(saver.errors());
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(out.path / "frames") || fs::is_empty(out.path / "frames", ec));
 }
 
 }  // namespace

@@ -117,6 +117,43 @@ TEST(Label, ANewColourLooksAsIfTheCaptionWereDrawnInItAfresh) {
     }
 }
 
+TEST(Label, ChangedOutOfSightItIsComposedWhereItNowLies) {
+    // A hidden label is sized only when it is needed; once on screen, only
+    // what changed is composed, so its old and new boxes must both be right.
+    struct Case {
+        const char* name;
+        bool hideTheContainer;  // else the label itself
+    };
+    for (const Case c : {Case{"label hidden", false}, Case{"container hidden", true}}) {
+        Rig r;
+        r.label.setLeft(150);
+        r.label.setTop(1200);
+        r.label.setVisible(true);
+        r.label.setCaption(S("一"));
+        r.frame();
+        runtime::Control& hidden = c.hideTheContainer ? static_cast<runtime::Control&>(r.surface) : r.label;
+        hidden.setVisible(false);
+        r.label.setFontSize(30);
+        r.label.setCaption(S("人生とは、甘い夢である。"));
+        hidden.setVisible(true);
+        r.rt.present();
+        // On screen with its size not yet asked for, then shorter: the long
+        // caption's box has to go.
+        r.label.setCaption(S("夢。"));
+        r.rt.present();
+
+        Rig once;
+        once.label.setLeft(150);
+        once.label.setTop(1200);
+        once.label.setFontSize(30);
+        once.label.setCaption(S("夢。"));
+        once.label.setVisible(true);
+        once.frame();
+        EXPECT_EQ(r.label.width(), once.label.width()) << c.name;
+        EXPECT_EQ(r.display.snapshot().pixels, once.display.snapshot().pixels) << c.name;
+    }
+}
+
 TEST(Composing, WhatTheSurfaceDoesNotCoverStillShows) {
     // The surface hides the form only where it lies: beside it the form's
     // back colour shows, and beyond the form the frame is black.
