@@ -1,5 +1,4 @@
-// The library's dynamic symbol table, read from the built file, and the
-// load and unload routines.
+// The library's dynamic symbol table, read from the built file.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -53,20 +52,9 @@ std::set<Export> dynamicExports(const std::string& image) {
 }
 
 TEST(Exports, ExactlyTheFourRoutinesWithCNames) {
-    const auto exports = dynamicExports(zek::test::slurp(zek::test::kBuiltLibrary));
+    const auto exports = dynamicExports(zek::test::readFile(zek::test::kBuiltLibrary));
     EXPECT_EQ(exports,
               (std::set<Export>{{"LIBMAIN", STT_FUNC}, {"WEP", STT_FUNC}, {"ZEK", STT_FUNC}, {"ZEKSEED", STT_FUNC}}));
-}
-
-TEST(Exports, CallingLoadAndUnloadAgainIsHarmless) {
-    using LibmainProc = int16_t (*)(uint16_t, uint16_t, uint16_t, char*);
-    using WepProc = int16_t (*)(int16_t);
-    zek::test::Library library(zek::test::kBuiltLibrary);
-    library.zekseed()(0);
-    EXPECT_EQ(library.get<LibmainProc>("LIBMAIN")(0, 0, 0, nullptr), 1);
-    EXPECT_EQ(library.get<WepProc>("WEP")(0), 1);
-    // Neither reseeded nor broke anything: still the sequence of seed 0.
-    EXPECT_EQ(zek::test::callZek(library.zek()), zek::test::toSjis("感謝とは、偉大なる睡眠である。"));
 }
 
 }  // namespace

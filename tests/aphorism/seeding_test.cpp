@@ -97,37 +97,11 @@ TEST(Seeding, ReadsTheMachineClock) {
     }
 }
 
-std::vector<std::string> sentencesFromSeed(std::uint16_t seed, int count) {
-    zek::Generator generator;
-    generator.seed(seed);
-    std::vector<std::string> out;
-    char buffer[80];
-    for (int i = 0; i < count; ++i) out.emplace_back(buffer, zek::compose(generator.next(), buffer));
-    return out;
-}
-
 TEST(Seeding, LoadedLibrarySeedsItselfFromTheClock) {
     for (const char* zone : {static_cast<const char*>(nullptr), "UTC"}) {
         SCOPED_TRACE(zone ? zone : "TZ unset");
         ZoneSetting setting(zone);
-        // A copy of its own is a fresh load even if another test holds the library.
-        zek::test::TempDir dir;
-        const auto copy = dir.path() / ZEK_LIBRARY_FILE;
-        std::filesystem::copy_file(zek::test::kBuiltLibrary, copy);
-
-        const std::time_t before = std::time(nullptr);
-        std::vector<std::string> got;
-        {
-            zek::test::Library library(copy);
-            for (int i = 0; i < 3; ++i) got.push_back(zek::test::callZek(library.zek()));
-        }
-        const std::time_t after = std::time(nullptr);
-
-        bool matched = false;
-        for (std::int64_t t = expectedNow(before, zone); t <= expectedNow(after, zone); ++t) {
-            matched = matched || got == sentencesFromSeed(zek::seedOf(t), 3);
-        }
-        EXPECT_TRUE(matched);
+        EXPECT_TRUE(zek::test::aFreshLoadSeedsFromTheClock([&](std::time_t t) { return expectedNow(t, zone); }));
     }
 }
 

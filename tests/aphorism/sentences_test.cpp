@@ -1,6 +1,7 @@
 // The worked sequences, through the built library as callers load it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "core.h"

@@ -1,77 +1,37 @@
 // Helpers shared by the aphorism tests: Shift-JIS conversion, loading the
-// built library and running the built zek.
+// built library and running the built zek. What Linux and Windows do their
+// own way (toSjis, Library, run, where the built files are) is in
+// support_posix.h and support_windows.h; the rest is here.
 #pragma once
 
-#ifdef _WIN32
-#include "support_windows.h"
-#else
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <iconv.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zek.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core.h"
+#include "support/temp_dir.h"
+
 namespace zek::test {
 
-inline const std::filesystem::path kBuiltLibrary = SSZEK_LIB_DIR "/" ZEK_LIBRARY_FILE;
-inline const std::filesystem::path kBuiltZek = SSZEK_BIN_DIR "/zek";
+using sszek::test::readFile;
+using sszek::test::TempDir;
 
-inline std::string toSjis(std::string_view utf8) {
-    struct Close {
-        void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-    };
-    iconv_t raw = iconv_open("CP932", "UTF-8");
-    if (raw == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
-    std::unique_ptr<void, Close> cd(raw);
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* to = out.data();
-    std::size_t toLeft = out.size();
-    if (iconv(raw, &in, &inLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-        throw std::runtime_error("not convertible to CP932: " + std::string(utf8));
-    }
-    out.resize(out.size() - toLeft);
-    return out;
-}
-
-class Library {
-public:
-    explicit Library(const std::filesystem::path& file) : handle_(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (!handle_) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    }
-    template <typename Function>
-    Function get(const char* name) const {
-        void* symbol = dlsym(handle_.get(), name);
-        if (!symbol) throw std::runtime_error(std::string("dlsym: ") + name);
-        return reinterpret_cast<Function>(symbol);
-    }
-    zek_proc zek() const { return get<zek_proc>("ZEK"); }
-    zekseed_proc zekseed() const { return get<zekseed_proc>("ZEKSEED"); }
-
-private:
-    struct Close {
-        void operator()(void* handle) const { dlclose(handle); }
-    };
-    std::unique_ptr<void, Close> handle_;
+// A finished run of a program: its exit status and all it wrote.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
 };
+
+// Variables for the child; a pair with no value unsets the variable.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 inline std::string callZek(zek_proc zek, int* count = nullptr) {
     char buffer[80];
@@ -80,114 +40,45 @@ inline std::string callZek(zek_proc zek, int* count = nullptr) {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zek-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-inline std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-using Environment = std::vector<std::pair<std::string, std::optional<std::string> > >;
-
-// Where the program's standard output goes.
-enum class Output {
-    Captured,     // a file, returned as Outcome::out
-    Full,         // /dev/full: every write fails with ENOSPC
-    Closed,       // no descriptor 1 at all
-    ReaderLeaves  // a pipe whose reader takes one line and goes, SIGPIPE ignored
-};
-
-// Runs program with args; env pairs with no value unset the variable. The
-// child's CPU time is bounded, so a program that goes on working after its
-// output has failed ends with SIGXCPU instead of running for minutes.
-inline Outcome run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const Environment& env = {{"LD_LIBRARY_PATH", std::nullopt}},
-                   const std::optional<std::filesystem::path>& cwd = std::nullopt, Output output = Output::Captured) {
-    TempDir capture;
-    const auto outFile = capture.path() / "out";
-    const auto errFile = capture.path() / "err";
-    std::vector<std::string> argvText{program.string()};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipeEnds[2] = {-1, -1};
-    if (output == Output::ReaderLeaves && pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        for (const auto& [name, value] : env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (cwd && chdir(cwd->c_str()) != 0) _exit(126);
-        const rlimit cpu{30, 30};
-        if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
-        int out = -1;
-        switch (output) {
-        case Output::Captured: out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
-        case Output::Full: out = open("/dev/full", O_WRONLY); break;
-        case Output::Closed: break;
-        case Output::ReaderLeaves:
-            signal(SIGPIPE, SIG_IGN);
-            close(pipeEnds[0]);
-            out = pipeEnds[1];
-            break;
-        }
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err < 0 || dup2(err, 2) < 0) _exit(126);
-        if (output == Output::Closed) {
-            close(1);
-        } else if (out < 0 || dup2(out, 1) < 0) {
-            _exit(126);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    if (output == Output::ReaderLeaves) {
-        close(pipeEnds[1]);
-        char c = 0;
-        while (read(pipeEnds[0], &c, 1) == 1) {
-            outcome.out += c;
-            if (c == '\n') break;
-        }
-        close(pipeEnds[0]);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (output == Output::Captured) outcome.out = slurp(outFile);
-    outcome.err = slurp(errFile);
-    return outcome;
+// The first `count` sentences after seeding with `seed`, from the generator
+// itself.
+inline std::vector<std::string> sentencesFromSeed(std::uint16_t seed, int count) {
+    zek::Generator generator;
+    generator.seed(seed);
+    std::vector<std::string> out;
+    char buffer[80];
+    for (int i = 0; i < count; ++i) out.emplace_back(buffer, zek::compose(generator.next(), buffer));
+    return out;
 }
 
 }  // namespace zek::test
 
-#endif  // _WIN32
+#ifdef _WIN32
+#include "support_windows.h"
+#else
+#include "support_posix.h"
+#endif
+
+namespace zek::test {
+
+// Whether a fresh load of the built library seeds itself from the clock:
+// its first sentences are those of the seed of some second during the
+// load, read as the library's time by `libraryTime`. A copy of its own is a
+// fresh load even if another test holds the library.
+inline bool aFreshLoadSeedsFromTheClock(const std::function<std::int64_t(std::time_t)>& libraryTime) {
+    TempDir dir;
+    const auto copy = dir.path() / ZEK_LIBRARY_FILE;
+    std::filesystem::copy_file(kBuiltLibrary, copy);
+    const std::time_t before = std::time(nullptr);
+    std::vector<std::string> got;
+    {
+        Library library(copy);
+        for (int i = 0; i < 3; ++i) got.push_back(callZek(library.zek()));
+    }
+    const std::time_t after = std::time(nullptr);
+    for (std::int64_t t = libraryTime(before); t <= libraryTime(after); ++t)
+        if (got == sentencesFromSeed(zek::seedOf(t), 3)) return true;
+    return false;
+}
+
+}  // namespace zek::test

@@ -1,18 +1,14 @@
 // The helpers of support.h for the Windows build: Shift-JIS through code
 // page 932, the DLL through LoadLibraryExW and zek.exe through CreateProcessW.
+// Included by support.h.
 #pragma once
 
 #include <windows.h>
-#include <zek.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,51 +67,6 @@ private:
     };
     std::unique_ptr<std::remove_pointer_t<HMODULE>, Close> handle_;
 };
-
-inline std::string callZek(zek_proc zek, int* count = nullptr) {
-    char buffer[80];
-    const int n = zek(buffer);
-    if (count) *count = n;
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            auto candidate = std::filesystem::temp_directory_path() / ("zek-test-" + std::to_string(random()));
-            if (std::filesystem::create_directory(candidate)) {
-                path_ = candidate;
-                return;
-            }
-        }
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-inline std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // One argument as the C runtime's command-line parser reads it back.
 inline std::wstring quoted(const std::wstring& arg) {
@@ -183,8 +134,8 @@ inline Outcome run(const std::filesystem::path& program, const std::vector<std::
     CloseHandle(process.hProcess);
     Outcome outcome;
     outcome.status = static_cast<int>(code);
-    outcome.out = slurp(outFile);
-    outcome.err = slurp(errFile);
+    outcome.out = readFile(outFile);
+    outcome.err = readFile(errFile);
     return outcome;
 }
 

@@ -13,35 +13,22 @@
 #include <sstream>
 #include <thread>
 
+#include "support/eventually.h"
+#include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using sszek::test::ChildSetup;
+using sszek::test::eventually;
 using sszek::test::Process;
+using sszek::test::readFile;
+using sszek::test::TempDir;
 namespace fs = std::filesystem;
 
 const std::string kSszek = SSZEK_BIN_DIR "/sszek";
 constexpr std::uint32_t kDarkBlue = 0x000040;
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "sszek-cli-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
 // One run of sszek with its standard output sent to `stdoutTo` and its
 // standard error kept.
@@ -50,13 +37,14 @@ struct SszekRun {
     std::optional<int> status;
     std::string errors;
     SszekRun(std::vector<std::string> args, const std::string& stdoutTo, std::chrono::seconds limit = 20s) {
-        const std::string err = (dir.path / "stderr").string();
-        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" >'" + stdoutTo + "' 2>'" + err + "'", kSszek};
-        argv.insert(argv.end(), args.begin(), args.end());
-        Process p(argv);
+        ChildSetup setup;
+        setup.outputFile = stdoutTo;
+        setup.errorFile = (dir.path() / "stderr").string();
+        args.insert(args.begin(), kSszek);
+        Process p(args, setup);
         status = p.waitExit(limit);
         if (!status) p.signal(SIGKILL);
-        errors = readAll(err);
+        errors = readFile(setup.errorFile);
     }
 };
 
@@ -131,19 +119,19 @@ TEST_F(CommandLine, ARecordingHoldsTheFrameRateOnlyWhenAsked) {
     TempDir dir;
     // Nothing changes on the bare surface for five seconds: one frame, unless
     // the frame-rate line comes up after the first second.
-    SszekRun plain({"--record", (dir.path / "plain").string(), "--duration", "3", "--seed", "1"}, "/dev/null");
+    SszekRun plain({"--record", (dir.path() / "plain").string(), "--duration", "3", "--seed", "1"}, "/dev/null");
     ASSERT_EQ(plain.status, 0) << plain.errors;
-    EXPECT_EQ(framesIn(dir.path / "plain"), std::vector<std::string>{"00000000.png"});
-    SszekRun shown({"--record", (dir.path / "shown").string(), "--duration", "3", "--seed", "1", "-fps"}, "/dev/null");
+    EXPECT_EQ(framesIn(dir.path() / "plain"), std::vector<std::string>{"00000000.png"});
+    SszekRun shown({"--record", (dir.path() / "shown").string(), "--duration", "3", "--seed", "1", "-fps"}, "/dev/null");
     ASSERT_EQ(shown.status, 0) << shown.errors;
-    const auto frames = framesIn(dir.path / "shown");
+    const auto frames = framesIn(dir.path() / "shown");
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[1], "00001000.png");
 }
 
 TEST_F(CommandLine, ARecordingReplacesTheFramesOfAnEarlierOne) {
     TempDir dir;
-    const fs::path out = dir.path / "out";
+    const fs::path out = dir.path() / "out";
     SszekRun first({"--record", out.string(), "--duration", "7", "--seed", "1", "--scene", "3"}, "/dev/null");
     ASSERT_EQ(first.status, 0) << first.errors;
     EXPECT_EQ(first.errors, "");
@@ -156,15 +144,6 @@ TEST_F(CommandLine, ARecordingReplacesTheFramesOfAnEarlierOne) {
     EXPECT_EQ(second.errors, "sszek: removed " + std::to_string(earlier) + " frames of an earlier recording from " +
                                  out.string() + "; left 1 other file there: notes.txt\n");
     EXPECT_EQ(framesIn(out), (std::vector<std::string>{"00000000.png", "notes.txt"}));
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 class CommandLineOnXvfb : public CommandLine {
@@ -186,7 +165,7 @@ TEST_F(CommandLineOnXvfb, DisplayOptionChoosesTheDisplay) {
     const std::string display = server_->display();
     ::setenv("DISPLAY", ":31999", 1);  // no server there
     Process saver({kSszek, "-display", display});
-    const bool covered = waitFor(
+    const bool covered = eventually(
         [&] {
             ::setenv("DISPLAY", display.c_str(), 1);  // for the screenshot
             auto shot = server_->screenshot();
@@ -204,7 +183,7 @@ TEST_F(CommandLineOnXvfb, FpsShowsALineInTheBottomLeftCorner) {
     Process saver({kSszek, "-fps"});
     std::optional<sszek::test::Screenshot> shot;
     // The line comes up after a second; the first scene not before five.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(eventually(
         [&] {
             shot = server_->screenshot();
             return shot && shot->pixel(1, 478) == 0 && !shot->uniform(0, 460, 160, 20, 0);

@@ -20,26 +20,22 @@
 #include <sstream>
 #include <thread>
 
+#include "support/eventually.h"
+#include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using sszek::test::eventually;
 using sszek::test::Process;
+using sszek::test::readFile;
+using sszek::test::TempDir;
 using sszek::test::Xvfb;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kDarkBlue = 0x000040;  // RGB(0, 0, 64)
 const std::string kSszek = SSZEK_BIN_DIR "/sszek";
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
 bool wholeScreenIs(const Xvfb& server, std::uint32_t colour) {
     auto shot = server.screenshot();
@@ -131,37 +127,15 @@ int xdotool(const std::vector<std::string>& args) {
     return sszek::test::run(argv);
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A private temporary directory, removed with everything in it.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "sszek-e2e-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
-
 // sszek with its standard error in a file of its own.
 struct Saver {
     TempDir dir;
     std::unique_ptr<Process> process;
     explicit Saver(std::vector<std::string> args, const std::string& program = kSszek) {
-        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>'" + (dir.path / "stderr").string() + "'",
-                                      program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        process = std::make_unique<Process>(argv);
+        args.insert(args.begin(), program);
+        process = std::make_unique<Process>(args, false, (dir.path() / "stderr").string());
     }
-    std::string errors() const { return readAll(dir.path / "stderr"); }
+    std::string errors() const { return readFile(dir.path() / "stderr"); }
     std::optional<int> waitExit(std::chrono::milliseconds limit) { return process->waitExit(limit); }
     bool running() { return !process->waitExit(0ms); }
 };
@@ -209,7 +183,7 @@ protected:
     // Starts the saver and waits until it covers the screen.
     std::unique_ptr<Saver> startSaver(std::vector<std::string> args = {}) {
         auto saver = std::make_unique<Saver>(std::move(args));
-        const bool up = waitFor([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s);
+        const bool up = eventually([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s);
         EXPECT_TRUE(up) << "the saver did not cover the screen; stderr: " << saver->errors();
         EXPECT_TRUE(saver->running()) << saver->errors();
         return saver;
@@ -329,7 +303,7 @@ TEST_F(SaverOnXvfb, TheWindowShowsTheProgramsIconAsInstalledForMenus) {
 TEST_F(SaverOnXvfb, ConfigureSwitchShowsOnlyTheAboutBox) {
     Saver about({"/c"});
     std::vector<TopWindow> shown;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(eventually(
         [&] {
             shown = mappedTopWindows(server());
             return !shown.empty() && !shown[0].name.empty();
@@ -354,13 +328,13 @@ TEST_F(SaverOnXvfb, AMissingLibraryIsReportedInOneLine) {
     // A copy of the program with no lib/sszek beside it and a library path
     // that leads nowhere: the first aphorism (scene 3, at 5 s) cannot load it.
     TempDir dir;
-    fs::create_directories(dir.path / "bin");
-    const fs::path copy = dir.path / "bin" / "sszek";
+    fs::create_directories(dir.path() / "bin");
+    const fs::path copy = dir.path() / "bin" / "sszek";
     fs::copy_file(kSszek, copy);
     fs::permissions(copy, fs::perms::owner_all);
-    ::setenv("LD_LIBRARY_PATH", (dir.path / "nowhere").c_str(), 1);
+    ::setenv("LD_LIBRARY_PATH", (dir.path() / "nowhere").c_str(), 1);
     Saver saver({"--scene", "3"}, copy.string());
-    ASSERT_TRUE(waitFor([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s)) << saver.errors();
+    ASSERT_TRUE(eventually([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s)) << saver.errors();
     EXPECT_EQ(pointerShown(server()), false);
     EXPECT_EQ(saver.waitExit(20s), 1);
     const std::string errors = saver.errors();

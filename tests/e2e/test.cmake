@@ -2,6 +2,5 @@
 find_package(X11 REQUIRED)
 sszek_test_folder(e2e X11::X11 X11::Xfixes)
 if(TARGET test_e2e)
-  target_include_directories(test_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_dependencies(test_e2e sszek zekdll2 sszek_icon)
 endif()

@@ -1,18 +1,16 @@
-// Helpers for the hosting tests: sszek as a child with its error output kept,
-// a host window of our own, and measuring what sszek drew.
+// Helpers for the hosting tests: a host window of our own and measuring what
+// sszek drew; children and folders come from tests/support.
 #pragma once
 
 // GoogleTest before Xlib, whose macros (None, Bool) clash with it.
 #include <gtest/gtest.h>
 
+#include "support/eventually.h"
+#include "support/temp_dir.h"
 #include "support/xvfb.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -31,84 +29,6 @@ namespace sszek::test {
 inline constexpr std::uint32_t kDarkBlue = 0x000040;  // the surface, 0x00RRGGBB
 
 inline std::string sszekPath() { return std::string(SSZEK_BIN_DIR) + "/sszek"; }
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sszek-hosting-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Starts a command with `env` added to the environment, its standard error
-// into `errFile`; its process id, -1 when it could not start.
-inline pid_t spawnWithError(const std::vector<std::string>& argv, const std::filesystem::path& errFile,
-                            const std::vector<std::string>& env = {}) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-    for (const auto& add : env) {
-        const std::string key = add.substr(0, add.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
-        envStrings.push_back(add);
-    }
-    std::vector<char*> envp, args;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    for (auto& s : argCopy) args.push_back(s.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Waits for a process started by spawnWithError: its exit status, or 128 +
-// the signal that ended it.
-inline int waitForExit(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Runs a command with `env` added to the environment, its standard error into
-// `errFile`; the exit status, -1 when it could not start.
-inline int runWithError(const std::vector<std::string>& argv, const std::filesystem::path& errFile,
-                        const std::vector<std::string>& env = {}) {
-    const pid_t pid = spawnWithError(argv, errFile, env);
-    return pid < 0 ? -1 : waitForExit(pid);
-}
-
-// Polls `check` until it holds or `limit` passes; whether it held.
-inline bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (check()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
 
 struct XDisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }

@@ -132,13 +132,16 @@ TEST(RecordingFaults, AGifWithoutRoomForItsFramesSaysWhereToMakeRoom) {
 // `signal`; its status.
 int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std::string>& env, int signal,
                     const std::function<bool(pid_t)>& started, const fs::path& err) {
-    const pid_t pid = spawnWithError(argv, err, env);
-    if (pid < 0) return -1;
+    ChildSetup setup;
+    setup.errorFile = err.string();
+    setup.env = env;
+    Process recording(argv, setup);
+    if (!recording.started()) return -1;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!started(pid) && std::chrono::steady_clock::now() < limit)
+    while (!started(recording.pid()) && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(pid, signal);
-    return waitForExit(pid);
+    recording.signal(signal);
+    return recording.waitExit();
 }
 
 TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {

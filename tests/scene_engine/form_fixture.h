@@ -2,64 +2,39 @@
 // as the program does, for driving the scenes tick by tick.
 #pragma once
 
-#include "platform/platform.h"
-#include "runtime/runtime.h"
-#include "scenes/scene_engine.h"
-#include "shell/form.h"
-#include "shell/form_load.h"
+#include "support/headless_form.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <optional>
-#include <string>
 
 namespace sszek::test {
 
-// 1 March 2021, 10:00:00 in UTC; the fixtures run with TZ=UTC.
-inline constexpr std::time_t kStartTime = 1614592800;
-
-struct UtcZone {
-    UtcZone() {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-};
-
-struct FormFixture {
+// Shown, with the aphorisms of library seed `aphorismSeed`.
+struct FormFixture : UtcZone, HeadlessForm {
     explicit FormFixture(platform::PixelSize size = {640, 480}, std::uint64_t seed = 1,
                          std::optional<std::uint16_t> aphorismSeed = 0)
-        : display({size, 15.0, 15.0}), clock(kStartTime), rt(display, clock), f(rt) {
-        shell::wireInputHandlers(f);
-        scenes::installSceneEngine(f);
-        if (aphorismSeed) {
-            const std::uint16_t s = *aphorismSeed;
-            f.AphorismLibrary.onLoad = [s](runtime::ExternalLibrary& library) {
-                if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(s);
-            };
-        }
-        shell::LoadEnvironment env;
-        env.seed = seed;
-        shell::Form_Load(f, env);
-        display.show();
-        rt.damageAll();
-        rt.present();
+        : HeadlessForm(size, seed, aphorismSeed) {
+        show();
     }
 
     double W() const { return rt.screenWidth(); }
     double H() const { return rt.screenHeight(); }
-
-    UtcZone zone;
-    platform::HeadlessPlatform display;
-    runtime::VirtualClock clock;
-    runtime::Runtime rt;
-    shell::SaverForm f;
 };
 
-inline constexpr std::uint32_t kDarkBluePixel = 0x000040;
-inline constexpr std::uint32_t kWhitePixel = 0xFFFFFF;
+// The fixture's picture box cleared and set up as the terminal scene sets
+// it up: white 12-point text, not bold, on dark blue.
+inline runtime::PictureBox& terminalPicture(FormFixture& x) {
+    runtime::PictureBox& p = x.f.Picture1;
+    p.cls();
+    p.setBackColor(shell::kDarkBlue);
+    p.setFontSize(12);
+    p.setForeColor(shell::kWhite);
+    p.setFontBold(false);
+    return p;
+}
 
 // The label's place on the screen in pixels, clipped to it.
 inline platform::PixelRect onScreen(const runtime::Control& c, platform::PixelSize screen) {

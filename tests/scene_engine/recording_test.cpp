@@ -1,7 +1,8 @@
 // End to end: the built sszek records each aphorism scene and the terminal
 // into PNG frames, and stops with the runtime's error when the library is
 // missing.
-#include "support/xvfb.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 #include "platform/platform.h"
 #include "shell/picture_file.h"
@@ -29,29 +30,18 @@ struct Result {
 };
 
 Result runProgram(const std::string& program, const std::vector<std::string>& args, bool withLibraryPath = true) {
-    std::vector<std::string> argv{"env"};
-    if (withLibraryPath) argv.push_back("LD_LIBRARY_PATH=" SSZEK_LIB_DIR);
-    else argv.insert(argv.end(), {"-u", "LD_LIBRARY_PATH"});
-    argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", program});
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    Process p(argv, true);
+    ChildSetup setup;
+    setup.captureOutput = true;
+    setup.errorToOutput = true;
+    setup.env = {withLibraryPath ? "LD_LIBRARY_PATH=" SSZEK_LIB_DIR : "LD_LIBRARY_PATH"};
+    Process p(argv, setup);
     Result r;
     r.output = p.output();
     r.status = p.waitExit(std::chrono::minutes(2)).value_or(-1);
     return r;
 }
-
-struct TempDir {
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "sszek-scenes-XXXXXX").string();
-        path = mkdtemp(tmpl.data()) ? tmpl : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 const std::string kSszek = SSZEK_BIN_DIR "/sszek";
 
@@ -59,10 +49,10 @@ const std::string kSszek = SSZEK_BIN_DIR "/sszek";
 // virtual milliseconds.
 struct Recording {
     Recording(int scene, double seconds, int seed = 1) {
-        result = runProgram(kSszek, {"--record", dir.path.string(), "--duration", std::to_string(seconds), "--size",
+        result = runProgram(kSszek, {"--record", dir.path().string(), "--duration", std::to_string(seconds), "--size",
                                      "640x480", "--seed", std::to_string(seed), "--start-time",
                                      "2021-03-01T10:00:00", "--scene", std::to_string(scene)});
-        for (const auto& e : fs::directory_iterator(dir.path))
+        for (const auto& e : fs::directory_iterator(dir.path()))
             frames[std::stoll(e.path().stem().string())] = e.path().string();
     }
     // What the screen showed at virtual time t: the last frame written by then.
@@ -182,12 +172,8 @@ TEST(Recording, SameSeedSameAphorismsFrameForFrame) {
     Recording a(3, 6, 42), b(3, 6, 42), c(3, 6, 43);
     ASSERT_EQ(a.result.status, 0) << a.result.output;
     ASSERT_EQ(a.frames.size(), b.frames.size());
-    auto bytes = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    for (const auto& [t, path] : a.frames) EXPECT_EQ(bytes(path), bytes(b.frames.at(t))) << t;
-    EXPECT_NE(bytes(a.frames.rbegin()->second), bytes(c.frames.rbegin()->second));
+    for (const auto& [t, path] : a.frames) EXPECT_EQ(readFile(path), readFile(b.frames.at(t))) << t;
+    EXPECT_NE(readFile(a.frames.rbegin()->second), readFile(c.frames.rbegin()->second));
 }
 
 TEST(Recording, OnlySceneNumbersArePlayable) {
@@ -202,19 +188,19 @@ TEST(Recording, MissingLibraryEndsTheFirstAphorismSceneWithTheRuntimesError) {
     // sszek alone in a folder: its RUNPATH names a library folder that is not
     // there, and nothing else on the library path has zekdll2.so.
     TempDir home;
-    fs::create_directories(home.path / "bin");
-    const fs::path lonely = home.path / "bin" / "sszek";
+    fs::create_directories(home.path() / "bin");
+    const fs::path lonely = home.path() / "bin" / "sszek";
     fs::copy_file(kSszek, lonely);
     TempDir frames;
     const Result r = runProgram(lonely.string(),
-                                {"--record", frames.path.string(), "--duration", "20", "--size", "640x480", "--seed",
+                                {"--record", frames.path().string(), "--duration", "20", "--size", "640x480", "--seed",
                                  "1", "--scene", "4"},
                                 false);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output.rfind("sszek: cannot load the library zekdll2.so", 0), 0u) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     // It stopped at the first call, 5 s in: no frame of the fade was made.
-    for (const auto& e : fs::directory_iterator(frames.path)) EXPECT_LE(std::stoll(e.path().stem().string()), 5000);
+    for (const auto& e : fs::directory_iterator(frames.path())) EXPECT_LE(std::stoll(e.path().stem().string()), 5000);
 }
 
 }  // namespace

@@ -45,12 +45,7 @@ std::vector<std::vector<Piece>> transcript() {
 // one go, on a surface set up as the scene says, with no cursor ever drawn.
 struct Reference {
     explicit Reference(std::size_t parts) {
-        runtime::PictureBox& p = x.f.Picture1;
-        p.cls();
-        p.setBackColor(shell::kDarkBlue);
-        p.setFontSize(12);
-        p.setForeColor(shell::kWhite);
-        p.setFontBold(false);
+        runtime::PictureBox& p = terminalPicture(x);
         const auto all = transcript();
         for (std::size_t i = 0; i < parts; ++i)
             for (const Piece& piece : all[i]) p.print(S(piece.utf8), piece.lineEnd);
@@ -139,12 +134,7 @@ TEST(Terminal, LastLoginGoesBackAcrossMonthAndYear) {
 
         // The same surface with the third line of step 1 printed by hand.
         FormFixture ref;
-        runtime::PictureBox& p = ref.f.Picture1;
-        p.cls();
-        p.setBackColor(shell::kDarkBlue);
-        p.setFontSize(12);
-        p.setForeColor(shell::kWhite);
-        p.setFontBold(false);
+        runtime::PictureBox& p = terminalPicture(ref);
         const auto all = transcript();
         for (std::size_t i = 0; i < 2; ++i)
             for (const Piece& piece : all[i]) p.print(S(&piece == &all[1][2] ? c.line : piece.utf8), piece.lineEnd);

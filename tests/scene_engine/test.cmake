@@ -4,7 +4,3 @@ sszek_test_folder(scene_engine sszek_scenes)
 if(TARGET test_scene_engine)
   add_dependencies(test_scene_engine zekdll2 sszek)
 endif()
-if(TARGET test_scene_engine)
-  # For support/xvfb.h (processes) in the recording tests.
-  target_include_directories(test_scene_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-endif()

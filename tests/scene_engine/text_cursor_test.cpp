@@ -105,12 +105,7 @@ TEST(TextCursor, StopWhileOnPutsTheNextTextWhereTheBlockStood) {
 
     // As if the block had never been there.
     FormFixture ref;
-    runtime::PictureBox& p = ref.f.Picture1;
-    p.cls();
-    p.setBackColor(shell::kDarkBlue);
-    p.setFontSize(12);
-    p.setForeColor(shell::kWhite);
-    p.setFontBold(false);
+    runtime::PictureBox& p = terminalPicture(ref);
     p.printLine();
     p.printLine();
     p.print(S("SumOS UNIX (KIRU Host-1)"), true);

@@ -4,6 +4,7 @@
 
 #include "shell/frame_folder.h"
 #include "shell/recorder.h"
+#include "support/temp_dir.h"
 
 #include <stdlib.h>
 
@@ -14,18 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace sszek;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "sszek-frames-XXXXXX").string();
-        if (::mkdtemp(t.data())) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
+using sszek::test::TempDir;
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
@@ -39,11 +29,11 @@ TEST(FrameFolder, NamesLikeTheRecordersFrames) {
 
 TEST(FrameFolder, RemovesOnlyEarlierFramesAndNamesTheRest) {
     TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
-    const fs::path elsewhere = dir.path / "elsewhere";
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path elsewhere = dir.path() / "elsewhere";
     fs::create_directory(elsewhere);
     touch(elsewhere / "00000000.png");
-    const fs::path out = dir.path / "out";
+    const fs::path out = dir.path() / "out";
     fs::create_directory(out);
     touch(out / "00000000.png");
     touch(out / "00005000.png");
@@ -68,10 +58,10 @@ TEST(FrameFolder, RemovesOnlyEarlierFramesAndNamesTheRest) {
 
 TEST(FrameFolder, SaysNothingAboutANewOrEmptyFolder) {
     TempDir dir;
-    EXPECT_EQ(shell::removeEarlierFrames(dir.path / "new").summary("new"), "");
-    EXPECT_EQ(shell::removeEarlierFrames(dir.path).summary("d"), "");
-    touch(dir.path / "00000000.png");
-    EXPECT_EQ(shell::removeEarlierFrames(dir.path).summary("d"), "sszek: removed 1 frame of an earlier recording from d");
+    EXPECT_EQ(shell::removeEarlierFrames(dir.path() / "new").summary("new"), "");
+    EXPECT_EQ(shell::removeEarlierFrames(dir.path()).summary("d"), "");
+    touch(dir.path() / "00000000.png");
+    EXPECT_EQ(shell::removeEarlierFrames(dir.path()).summary("d"), "sszek: removed 1 frame of an earlier recording from d");
 }
 
 }  // namespace

@@ -2,22 +2,16 @@
 // the program builds it, with hooks to see what the load handler asked for.
 #pragma once
 
-#include "platform/platform.h"
-#include "runtime/runtime.h"
-#include "scenes/scene_engine.h"
-#include "shell/form.h"
-#include "shell/form_load.h"
+#include "support/headless_form.h"
 
 #include <optional>
 #include <string>
 
 namespace sszek::test {
 
-inline constexpr std::uint32_t kDarkBluePixel = 0x000040;
-
 struct SaverRig {
     platform::HeadlessPlatform display;
-    runtime::VirtualClock clock{1614592800};
+    runtime::VirtualClock clock{kStartTime};
     runtime::Runtime rt;
     shell::SaverForm f;
     shell::LoadEnvironment env;

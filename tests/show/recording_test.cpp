@@ -1,7 +1,8 @@
 // End to end: the built sszek records scenes 2, 6 and 99 at 640x480 over a
 // known desktop picture; the frames show what each scene draws.
 #include "shell/picture_file.h"
-#include "support/xvfb.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -26,10 +27,6 @@ struct Counts {
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("sszek-show-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         // A desktop of blue and light squares.
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 480);
         cairo_t* cr = cairo_create(s);
@@ -40,15 +37,14 @@ protected:
             for (int x = (y / 40 % 2) * 40; x < 640; x += 80) cairo_rectangle(cr, x, y, 40, 40);
         cairo_fill(cr);
         cairo_destroy(cr);
-        desktop_ = (dir_ / "desktop.png").string();
+        desktop_ = (dir_.path() / "desktop.png").string();
         ASSERT_EQ(cairo_surface_write_to_png(s, desktop_.c_str()), CAIRO_STATUS_SUCCESS);
         cairo_surface_destroy(s);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Records `seconds` of one scene; returns the folder of frames.
     fs::path record(int scene, int seconds) {
-        const fs::path out = dir_ / ("scene" + std::to_string(scene));
+        const fs::path out = dir_.path() / ("scene" + std::to_string(scene));
         const int status = run({std::string(SSZEK_BIN_DIR) + "/sszek", "--record", out.string(), "--scene",
                                 std::to_string(scene), "--duration", std::to_string(seconds), "--size", "640x480",
                                 "--seed", "5", "--start-time", "2021-03-01T10:00:00", "--desktop", desktop_});
@@ -71,7 +67,7 @@ protected:
         return c;
     }
 
-    fs::path dir_;
+    TempDir dir_;
     std::string desktop_;
 };
 

@@ -9,7 +9,3 @@ if(TARGET test_show)
   set_tests_properties(show.soak_under_asan PROPERTIES LABELS asan TIMEOUT 1200
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
-if(TARGET test_show)
-  # For support/xvfb.h, whose process helpers run the recordings.
-  target_include_directories(test_show PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-endif()

@@ -5,9 +5,7 @@
 //   server.display();                       // ":N"; DISPLAY is set to it meanwhile
 //   auto shot = server.screenshot();        // the root window, via ImageMagick
 //   shot->pixel(10, 20);                    // 0x00RRGGBB
-//   sszek::test::run({"xdotool", "key", "shift"});  // exit status of a command
-//   sszek::test::Process p({"/path/to/sszek"});      // a child to signal and wait for
-//   p.waitExit(std::chrono::seconds(5));   // its exit status, or nullopt if still running
+//   sszek::test::run({"xdotool", "key", "shift"});  // exit status of a command (process.h)
 //
 // While an Xvfb object lives, DISPLAY names it and WAYLAND_DISPLAY is unset,
 // so that this process and every child it starts use it; the destructor ends
@@ -15,11 +13,9 @@
 // xvfb) and, for screenshots, ImageMagick's `import` (package imagemagick).
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,111 +29,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "process.h"
 
 namespace sszek::test {
-
-// Whether a program is on PATH.
-inline bool haveProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// A child process started from an argument list (no shell), with its
-// standard output optionally captured.
-class Process {
-public:
-    // `errorFile`: where its standard error goes; empty: ours.
-    explicit Process(const std::vector<std::string>& argv, bool captureOutput = false,
-                     const std::string& errorFile = "") {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        int fds[2] = {-1, -1};
-        if (captureOutput && ::pipe2(fds, O_CLOEXEC) == 0) {
-            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        }
-        if (!errorFile.empty())
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        if (fds[1] >= 0) ::close(fds[1]);
-        out_ = fds[0];
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process() {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            int s;
-            ::waitpid(pid_, &s, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-    }
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    void signal(int sig) const {
-        if (pid_ > 0 && !status_) ::kill(pid_, sig);
-    }
-
-    // The exit status (128 + signal number when killed by a signal), or
-    // nullopt when it is still running after `limit`.
-    std::optional<int> waitExit(std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (!status_ && pid_ > 0) {
-            int s = 0;
-            pid_t r = ::waitpid(pid_, &s, WNOHANG);
-            if (r == pid_) {
-                status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return status_;
-    }
-
-    // All of the child's standard output (reads until it closes it).
-    std::string output() {
-        std::string text;
-        if (out_ < 0) return text;
-        char buffer[65536];
-        ssize_t n;
-        while ((n = ::read(out_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-        return text;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::optional<int> status_;
-};
-
-// Runs a command to its end; its exit status, or -1 when it could not start.
-inline int run(const std::vector<std::string>& argv) {
-    Process p(argv);
-    if (!p.started()) return -1;
-    auto status = p.waitExit(std::chrono::minutes(2));
-    return status ? *status : -1;
-}
-
-// Runs a command and returns its standard output.
-inline std::string capture(const std::vector<std::string>& argv) {
-    Process p(argv, true);
-    if (!p.started()) return "";
-    std::string text = p.output();
-    p.waitExit(std::chrono::minutes(2));
-    return text;
-}
 
 // A picture of the screen, 0x00RRGGBB per pixel.
 struct Screenshot {

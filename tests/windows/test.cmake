@@ -1,14 +1,16 @@
-# The tests of the Windows build, run under Wine: the platform-independent
-# aphorism tests and the DLL and zek.exe as Windows loads and runs them.
+# The tests of the Windows build, run under Wine: the aphorism tests that
+# hold on both systems and the DLL and zek.exe as Windows loads and runs them.
 set(aphorism_tests "${CMAKE_CURRENT_LIST_DIR}/../aphorism")
 add_executable(test_windows
   ${aphorism_tests}/sentences_test.cpp
   ${aphorism_tests}/tables_test.cpp
   ${aphorism_tests}/concurrency_test.cpp
+  ${aphorism_tests}/entry_points_test.cpp
+  ${aphorism_tests}/zek_command_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dll_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zek_exe_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
-target_include_directories(test_windows PRIVATE ${aphorism_tests})
+target_include_directories(test_windows PRIVATE ${aphorism_tests} ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(test_windows PRIVATE GTest::gtest_main zek_core zek_headers version)
 target_compile_definitions(test_windows PRIVATE
   SSZEK_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
