@@ -33,38 +33,25 @@ tool="$(dirname "$sszek")/bench_first_frame"
 [ -x "$tool" ] || { echo "first_frame.sh: no $tool; build with -DBUILD_TESTING=ON" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "first_frame.sh: no sszek at $before" >&2; exit 1; }
 [ -x "$fontglide" ] || { echo "first_frame.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "first_frame.sh: no Xvfb; apt-get install xvfb" >&2; exit 1; }
-
-work="$(mktemp -d)"
+# shellcheck source=bench/xvfb.sh
+. "$here/bench/xvfb.sh"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Starts a private Xvfb; sets `display` to its name once it accepts clients.
-start_xvfb() {
-  local tag="$1"
-  shift
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$work/$tag.display" >/dev/null 2>"$work/$tag.log" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    if [ -s "$work/$tag.display" ]; then display=":$(tr -d '\n' <"$work/$tag.display")"; return; fi
-    sleep 0.05
-  done
-  echo "first_frame.sh: Xvfb did not start; see $work/$tag.log" >&2
-  exit 1
-}
-
 args=(--runs "$runs")
 if [ -n "$before" ]; then
-  start_xvfb before
-  args+=(before "$display" 000040 "$before" ';')
+  xvfb_start "$size"
+  pids+=("$xvfb_pid")
+  args+=(before "$xvfb_display" 000040 "$before" ';')
 fi
-start_xvfb sszek
-args+=(sszek "$display" 000040 "$sszek" ';')
-start_xvfb fontglide -wr
-args+=(fontglide "$display" 000000 "$fontglide" -root ';')
+xvfb_start "$size"
+pids+=("$xvfb_pid")
+args+=(sszek "$xvfb_display" 000040 "$sszek" ';')
+xvfb_start "$size" -wr
+pids+=("$xvfb_pid")
+args+=(fontglide "$xvfb_display" 000000 "$fontglide" -root ';')
 "$tool" "${args[@]}"

@@ -32,8 +32,8 @@ done
 
 [ -x "$sszek" ] || { echo "fontglide_cpu.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
 [ -x "$fontglide" ] || { echo "fontglide_cpu.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "fontglide_cpu.sh: no Xvfb; apt-get install xvfb" >&2; exit 1; }
-
+# shellcheck source=bench/xvfb.sh
+. "$here/bench/xvfb.sh"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -42,20 +42,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Starts a private Xvfb; sets `display` to its name once it accepts clients.
-start_xvfb() {
-  local tag="$1"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/$tag.display" >/dev/null 2>"$work/$tag.xvfb.log" &
-  pids+=($!)
-  echo $! >"$work/$tag.xvfb.pid"
-  for _ in $(seq 100); do
-    if [ -s "$work/$tag.display" ]; then display=":$(tr -d '\n' <"$work/$tag.display")"; return; fi
-    sleep 0.05
-  done
-  echo "fontglide_cpu.sh: Xvfb did not start; see $work/$tag.xvfb.log" >&2
-  exit 1
-}
 
 clock_ticks=$(getconf CLK_TCK)
 # CPU seconds (user + system) a running process has used.
@@ -68,10 +54,12 @@ cpu_of() {
   echo "scale=3; (${12} + ${13}) / $clock_ticks" | bc
 }
 
-start_xvfb sszek
-display_a="$display"
-start_xvfb fontglide
-display_b="$display"
+xvfb_start "$size"
+pids+=("$xvfb_pid")
+display_a="$xvfb_display" xvfb_a="$xvfb_pid"
+xvfb_start "$size"
+pids+=("$xvfb_pid")
+display_b="$xvfb_display" xvfb_b="$xvfb_pid"
 
 if [ "$window" = 1 ]; then mode=(--window="$size"); else mode=(); fi
 show=()
@@ -79,10 +67,10 @@ show=()
 [ -z "$seed" ] || show+=(--seed "$seed")
 DISPLAY="$display_a" "$sszek" "${mode[@]}" "${show[@]}" >"$work/sszek.log" 2>&1 &
 sszek_pid=$!
-pids+=($sszek_pid)
+pids+=("$sszek_pid")
 DISPLAY="$display_b" "$fontglide" -root >"$work/fontglide.log" 2>&1 &
 fontglide_pid=$!
-pids+=($fontglide_pid)
+pids+=("$fontglide_pid")
 
 sleep "$seconds"
 for p in $sszek_pid $fontglide_pid; do
@@ -91,8 +79,8 @@ done
 
 a=$(cpu_of $sszek_pid)
 b=$(cpu_of $fontglide_pid)
-xa=$(cpu_of "$(cat "$work/sszek.xvfb.pid")")
-xb=$(cpu_of "$(cat "$work/fontglide.xvfb.pid")")
+xa=$(cpu_of "$xvfb_a")
+xb=$(cpu_of "$xvfb_b")
 echo "wall seconds:          $seconds at $size$([ "$window" = 1 ] && echo ' (window)' || echo ' (full screen)')"
 echo "sszek ${show[*]:-(whole show)} CPU s: $a   (its Xvfb: $xa)"
 echo "fontglide -root CPU s: $b   (its Xvfb: $xb)"

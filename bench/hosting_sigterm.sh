@@ -7,12 +7,11 @@
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 rounds=${2:-3}
-work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$work/display")
+# shellcheck source=bench/xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+xvfb_start 1920x1080 -noreset
+trap 'kill $xvfb_pid 2>/dev/null' EXIT
+export DISPLAY=$xvfb_display
 worst=0
 for scene in 1 2 3 4 5 6 99; do
   for r in $(seq "$rounds"); do

@@ -15,7 +15,9 @@ seconds=${2:-600}
 size=${3:-1920x1080}
 sszek_bin=$(cd "$build/bin" && pwd)
 hackdir=/usr/libexec/xscreensaver
-for p in Xvfb xscreensaver xscreensaver-command setpriv; do
+# shellcheck source=bench/xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+for p in xscreensaver xscreensaver-command setpriv; do
   command -v $p >/dev/null || { echo "hosting_xscreensaver: $p is missing (apt-get install xvfb xscreensaver util-linux)" >&2; exit 1; }
 done
 [ -x "$hackdir/fontglide" ] || { echo "hosting_xscreensaver: $hackdir/fontglide is missing (apt-get install xscreensaver-data-extra)" >&2; exit 1; }
@@ -35,10 +37,9 @@ as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 start_screen() {  # name program-line
   local name=$1 program=$2 dir=$work/$1
   mkdir -p "$dir/home"
-  Xvfb -displayfd 3 -screen 0 ${size}x24 -nolisten tcp -noreset 3>"$dir/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
-  echo ":$(head -1 "$dir/display")" > "$dir/name"
+  xvfb_start "$size" -noreset
+  pids+=("$xvfb_pid")
+  echo "$xvfb_display" > "$dir/name"
   cat > "$dir/home/.xscreensaver" <<CONF
 timeout: 1:00:00
 cycle: 0:00:00

@@ -8,14 +8,12 @@ build=${1:?usage: bench/idle_scene.sh BUILD_DIR [WIDTHxHEIGHT] [SCENE] [SECONDS]
 size=${2:-1920x1080}
 scene=${3:-6}
 seconds=${4:-60}
-tmp=$(mktemp -d)
-saver=
-trap '[ -n "$saver" ] && kill "$saver" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$tmp"' EXIT
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$tmp/display" 2>"$tmp/log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "idle_scene.sh: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(head -n1 "$tmp/display") "$build/bin/sszek" --scene "$scene" &
+# shellcheck source=bench/xvfb.sh
+. "$(dirname "$0")/xvfb.sh"
+saver='' xvfb_pid=''
+trap '[ -n "$saver" ] && kill "$saver" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null' EXIT
+xvfb_start "$size"
+DISPLAY="$xvfb_display" "$build/bin/sszek" --scene "$scene" &
 saver=$!
 ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$saver/stat"; }
 sleep 1

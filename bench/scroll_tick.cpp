@@ -1,10 +1,6 @@
 // The cost of one scroll tick: the scene's step, then composing and
 // presenting what it damaged. Counters give the composed share of the screen.
-#include "platform/platform.h"
-#include "runtime/runtime.h"
-#include "scenes/scene_engine.h"
-#include "shell/form.h"
-#include "shell/form_load.h"
+#include "support/headless_form.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,32 +10,22 @@ using namespace sszek;
 
 void ScrollTick(benchmark::State& state) {
     const platform::PixelSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-    platform::HeadlessPlatform display({size, 15.0, 15.0});
-    runtime::VirtualClock clock(1614592800);
-    runtime::Runtime rt(display, clock);
-    shell::SaverForm f(rt);
-    shell::wireInputHandlers(f);
-    scenes::installSceneEngine(f);
-    shell::LoadEnvironment env;
-    env.seed = 1;
-    shell::Form_Load(f, env);
-    display.show();
-    rt.damageAll();
-    rt.present();
-    scenes::SceneScrollAphorism(f, true);
-    rt.present();
+    test::HeadlessForm x(size);
+    x.show();
+    scenes::SceneScrollAphorism(x.f, true);
+    x.rt.present();
 
     double composed = 0;
     std::int64_t ticks = 0, restarts = 0;
     for (auto _ : state) {
-        scenes::SceneScrollAphorism(f, false);
-        rt.present();
-        for (const auto& r : display.lastDamage()) composed += static_cast<double>(r.width) * r.height;
+        scenes::SceneScrollAphorism(x.f, false);
+        x.rt.present();
+        for (const auto& r : x.display.lastDamage()) composed += static_cast<double>(r.width) * r.height;
         ++ticks;
-        if (f.CurrentScene == 0) {
+        if (x.f.CurrentScene == 0) {
             state.PauseTiming();
-            scenes::SceneScrollAphorism(f, true);  // a new sentence, from the right edge again
-            rt.present();
+            scenes::SceneScrollAphorism(x.f, true);  // a new sentence, from the right edge again
+            x.rt.present();
             ++restarts;
             state.ResumeTiming();
         }

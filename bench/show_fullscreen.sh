@@ -16,7 +16,6 @@ SIZE=1920x1080
 
 die() { echo "show_fullscreen: $*" >&2; exit 1; }
 [ -x "$SSZEK" ] || die "no sszek at $SSZEK; build it first (cmake --build build) or pass its path"
-command -v Xvfb >/dev/null || die "Xvfb is missing; install it: apt-get install xvfb"
 [ -x "$FONTGLIDE" ] || die "no fontglide at $FONTGLIDE; install it: apt-get install xscreensaver-data-extra"
 
 pids=()
@@ -29,19 +28,8 @@ cleanup() {
     done
 }
 trap cleanup EXIT
-
-# Starts a private Xvfb; sets the named variable to its display number once
-# the server is ready. Not in a subshell, so that cleanup knows its pid.
-start_xvfb() {
-    local fifo n
-    fifo="$(mktemp -u)"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    pids+=("$!")
-    read -r -t 20 n <"$fifo" || die "Xvfb did not start within 20 s"
-    rm -f "$fifo"
-    printf -v "$1" '%s' "$n"
-}
+# shellcheck source=bench/xvfb.sh
+. "$ROOT/bench/xvfb.sh"
 
 ticks() {  # utime + stime of a process, in clock ticks
     # Fields after the command name, which is in parentheses and may hold blanks.
@@ -51,14 +39,18 @@ ticks() {  # utime + stime of a process, in clock ticks
 }
 hwm_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
-start_xvfb d1
-start_xvfb d2
+xvfb_start "$SIZE"
+pids+=("$xvfb_pid")
+d1="$xvfb_display"
+xvfb_start "$SIZE"
+pids+=("$xvfb_pid")
+d2="$xvfb_display"
 
 start="$(date +%s.%N)"
-DISPLAY=":$d1" "$SSZEK" --seed "$SEED" &
+DISPLAY="$d1" "$SSZEK" --seed "$SEED" &
 saver=$!
 pids+=("$saver")
-DISPLAY=":$d2" "$FONTGLIDE" -root &
+DISPLAY="$d2" "$FONTGLIDE" -root &
 glide=$!
 pids+=("$glide")
 

@@ -3,12 +3,8 @@
 // `sszek --record`. Reported as virtual seconds per real second (goals: at
 // least 200 at 640x480, 40 at 1920x1080). bench/record_speed.sh runs the
 // program itself beside a reference build.
-#include "platform/platform.h"
-#include "runtime/runtime.h"
-#include "scenes/scene_engine.h"
-#include "shell/form.h"
-#include "shell/form_load.h"
 #include "shell/recorder.h"
+#include "support/headless_form.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -28,28 +24,14 @@ void playRecording(benchmark::State& state, bool writeFrames) {
         state.PauseTiming();
         std::filesystem::remove_all(dir);
         state.ResumeTiming();
-        platform::HeadlessPlatform display(
-            {{static_cast<int>(state.range(1)), static_cast<int>(state.range(2))}, 15.0, 15.0});
-        runtime::VirtualClock clock(1614592800);
-        runtime::Runtime rt(display, clock);
-        shell::SaverForm f(rt);
-        shell::wireInputHandlers(f);
-        scenes::installSceneEngine(f);
-        f.AphorismLibrary.onLoad = [](runtime::ExternalLibrary& library) {
-            if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(1);
-        };
-        shell::LoadEnvironment env;
-        env.seed = 1;
-        shell::Form_Load(f, env);
+        test::HeadlessForm x({static_cast<int>(state.range(1)), static_cast<int>(state.range(2))}, 1, 1);
         shell::FrameRecorder recorder(dir.string());
         if (writeFrames)
-            rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
-                recorder.frame(now, frame, rt.presentedDamage());
+            x.rt.onFramePresented = [&](runtime::Millis now, const platform::FrameBuffer& frame) {
+                recorder.frame(now, frame, x.rt.presentedDamage());
             };
-        display.show();
-        rt.damageAll();
-        rt.present();
-        rt.runUntil(virtualMs);
+        x.show();
+        x.rt.runUntil(virtualMs);
         frames += recorder.framesWritten();
     }
     std::filesystem::remove_all(dir);

@@ -28,44 +28,40 @@ cleanup() {
     done
 }
 trap cleanup EXIT
-
-start_xvfb() {
-    local fifo
-    fifo="$(mktemp -u)"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${SIZE}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    pids+=("$!")
-    read -r "$1" <"$fifo"
-    rm -f "$fifo"
-}
+# shellcheck source=bench/xvfb.sh
+. "$ROOT/bench/xvfb.sh"
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 now() { date +%s.%N; }
 first_frame() {  # display start-time: seconds until the show's dark blue is on the screen
     local display="$1" start="$2"
     for _ in $(seq 1 400); do
-        [ "$(DISPLAY=":$display" import -window root png:- 2>/dev/null |
+        [ "$(DISPLAY="$display" import -window root png:- 2>/dev/null |
             convert - -format '%[pixel:p{5,5}]' info: 2>/dev/null)" = "srgb(0,0,64)" ] && break
         sleep 0.05
     done
     echo "$(now) - $start" | bc
 }
 
-start_xvfb linux_display
-start_xvfb wine_display
+xvfb_start "$SIZE"
+pids+=("$xvfb_pid")
+linux_display="$xvfb_display"
+xvfb_start "$SIZE"
+pids+=("$xvfb_pid")
+wine_display="$xvfb_display"
 wineserver -p >/dev/null 2>&1 || true
-DISPLAY=":$wine_display" wine wineboot >/dev/null 2>&1 </dev/null || true
+DISPLAY="$wine_display" wine wineboot >/dev/null 2>&1 </dev/null || true
 server="$(for p in $(pgrep -x wineserver64 || pgrep -x wineserver); do
     tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"; done | head -n 1)"
 
 t0="$(now)"
-DISPLAY=":$linux_display" "$LINUX_SSZEK" --seed 1 >/dev/null 2>&1 &
+DISPLAY="$linux_display" "$LINUX_SSZEK" --seed 1 >/dev/null 2>&1 &
 linux_pid=$!
 pids+=("$linux_pid")
 linux_first="$(first_frame "$linux_display" "$t0")"
 
 t1="$(now)"
-(cd "$WIN_BIN" && DISPLAY=":$wine_display" exec wine sszek.scr --seed 1) >/dev/null 2>&1 &
+(cd "$WIN_BIN" && DISPLAY="$wine_display" exec wine sszek.scr --seed 1) >/dev/null 2>&1 &
 wine_pid=$!
 pids+=("$wine_pid")
 wine_first="$(first_frame "$wine_display" "$t1")"
