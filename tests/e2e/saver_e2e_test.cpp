@@ -146,12 +146,12 @@ struct NoFonts {
     TempDir dir;
     std::optional<std::string> saved;
     NoFonts() {
-        fs::create_directories(dir.path / "fonts");
-        std::ofstream(dir.path / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
-                                                << (dir.path / "fonts").string() << "</dir>\n  <cachedir>"
-                                                << (dir.path / "cache").string() << "</cachedir>\n</fontconfig>\n";
+        fs::create_directories(dir.path() / "fonts");
+        std::ofstream(dir.path() / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
+                                                << (dir.path() / "fonts").string() << "</dir>\n  <cachedir>"
+                                                << (dir.path() / "cache").string() << "</cachedir>\n</fontconfig>\n";
         if (const char* v = std::getenv("FONTCONFIG_FILE")) saved = v;
-        ::setenv("FONTCONFIG_FILE", (dir.path / "fonts.conf").c_str(), 1);
+        ::setenv("FONTCONFIG_FILE", (dir.path() / "fonts.conf").c_str(), 1);
     }
     ~NoFonts() {
         if (saved)
@@ -398,11 +398,11 @@ TEST_F(SaverWithoutDisplay, RunningSaysSoAndHowToRecord) {
 TEST_F(SaverWithoutDisplay, ARecordingWithoutAJapaneseFontWritesNoFrame) {
     NoFonts none;
     TempDir out;
-    Saver saver({"--record", (out.path / "frames").string(), "--duration", "2", "--size", "64x48"});
+    Saver saver({"--record", (out.path() / "frames").string(), "--duration", "2", "--size", "64x48"});
     EXPECT_EQ(saver.waitExit(10s), 1);
     expectTheMissingFontLine(saver.errors());
     std::error_code ec;
-    EXPECT_TRUE(!fs::exists(out.path / "frames") || fs::is_empty(out.path / "frames", ec));
+    EXPECT_TRUE(!fs::exists(out.path() / "frames") || fs::is_empty(out.path() / "frames", ec));
 }
 
 }  // namespace
