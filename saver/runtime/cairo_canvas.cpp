@@ -13,6 +13,18 @@ void setSource(cairo_t* cr, Colour c) {
     cairo_set_source_rgb(cr, redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
 }
 
+// Strokes the path `trace` makes, crisp, with the pen centred on it.
+template <typename Trace>
+void strokeCrisp(cairo_t* cr, double penWidth, Colour colour, Trace trace) {
+    cairo_save(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    setSource(cr, colour);
+    cairo_set_line_width(cr, penWidth);
+    trace();
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 Layer::Layer(int width, int height) : impl_(std::make_unique<Impl>()) {
@@ -103,25 +115,15 @@ void Canvas::fillBox(double x, double y, double width, double height, Colour col
 
 void Canvas::line(double ax, double ay, double bx, double by, double penWidth, Colour colour) {
     cairo_t* cr = impl_->cr.get();
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    setSource(cr, colour);
-    cairo_set_line_width(cr, penWidth);
-    cairo_move_to(cr, ax, ay);
-    cairo_line_to(cr, bx, by);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    strokeCrisp(cr, penWidth, colour, [&] {
+        cairo_move_to(cr, ax, ay);
+        cairo_line_to(cr, bx, by);
+    });
 }
 
 void Canvas::outline(double x, double y, double width, double height, double penWidth, Colour colour) {
     cairo_t* cr = impl_->cr.get();
-    cairo_save(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    setSource(cr, colour);
-    cairo_set_line_width(cr, penWidth);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    strokeCrisp(cr, penWidth, colour, [&] { cairo_rectangle(cr, x, y, width, height); });
 }
 
 void Canvas::drawLayer(const Layer& layer, int x, int y) {

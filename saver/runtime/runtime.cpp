@@ -161,7 +161,9 @@ void Runtime::present() {
         return;
     }
     {
-        Canvas canvas(frame);
+        Canvas& canvas = frameCanvas(frame);
+        // Whatever a frame leaves set (a source, a clip) goes with it.
+        canvas.save();
         for (const auto& d : damage_) {
             canvas.save();
             canvas.clip(d);
@@ -171,6 +173,7 @@ void Runtime::present() {
             canvas.restore();
         }
         if (overlayDamaged) overlay_->draw(canvas);
+        canvas.restore();
         canvas.flush();
     }
     presented_.swap(damage_);
@@ -178,6 +181,19 @@ void Runtime::present() {
     platform_.present(presented_);
     if (overlay_) overlay_->framePresented();
     if (onFramePresented) onFramePresented(clock_.now(), frame);
+}
+
+Canvas& Runtime::frameCanvas(const platform::FrameBuffer& frame) {
+    // Making a drawing context on the pixels costs as much as composing a
+    // small frame, so one serves every frame while the pixels stay put.
+    const bool same = frameCanvas_ && frame.pixels == canvasFrame_.pixels && frame.width == canvasFrame_.width &&
+                      frame.height == canvasFrame_.height && frame.stride == canvasFrame_.stride;
+    if (!same) {
+        frameCanvas_.reset();
+        frameCanvas_ = std::make_unique<Canvas>(frame);
+        canvasFrame_ = frame;
+    }
+    return *frameCanvas_;
 }
 
 Control* Runtime::hitTest(Control* control, int x, int y) {

@@ -137,6 +137,7 @@ private:
     void deliverUncovered();
     void composeTree(Canvas& canvas, Control* control, const platform::PixelRect& area);
     Control* hitTest(Control* control, int x, int y);
+    Canvas& frameCanvas(const platform::FrameBuffer& frame);
 
     platform::Platform& platform_;
     Clock& clock_;
@@ -153,6 +154,9 @@ private:
     std::optional<platform::InputEvent> pointer_;
     std::vector<platform::InputEvent> uncoveredMoves_;
     std::vector<platform::PixelRect> presented_;
+    // The canvas on the frame's pixels, kept while they stay where they are.
+    std::unique_ptr<Canvas> frameCanvas_;
+    platform::FrameBuffer canvasFrame_;
     std::int16_t pointerCount_ = 0;
     bool ended_ = false;
     int exitStatus_ = 0;
