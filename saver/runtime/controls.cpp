@@ -226,6 +226,11 @@ void PictureBox::compose(Canvas& canvas) {
     canvas.restore();
 }
 
+std::optional<Colour> PictureBox::plainColour() const {
+    if ((picture_ && !picture_->empty()) || image_ || border_) return std::nullopt;
+    return backColor_;
+}
+
 platform::Image PictureBox::renderedImage() const {
     const auto r = screenRect();
     const int w = std::max(1, r.width), h = std::max(1, r.height);
@@ -257,6 +262,11 @@ void Form::compose(Canvas& canvas) {
     canvas.paint(backColor());
     if (persistentImage && !persistentImage->empty()) canvas.drawPicture(*persistentImage, imageView_, r.x, r.y);
     canvas.restore();
+}
+
+std::optional<Colour> Form::plainColour() const {
+    if (persistentImage && !persistentImage->empty()) return std::nullopt;
+    return backColor();
 }
 
 // ---- Label ----------------------------------------------------------------
@@ -293,6 +303,7 @@ void Label::setFontName(std::string face) {
 
 void Label::autoSize() {
     lookValid_ = false;
+    lookChanged();
     sizeLater();
 }
 
@@ -316,6 +327,47 @@ void Label::renderLook(int width, int height) {
     }
     lookValid_ = true;
     lookColour_ = foreColor_;
+    lookChanged();
+}
+
+void Label::lookChanged() {
+    lookComposed_ = false;
+    flatUnder_.reset();
+    flat_ = platform::Image{};
+}
+
+std::optional<Colour> Label::plainColourUnder(const platform::PixelRect& box) const {
+    const Control* c = container();
+    if (!c || (c->kind() != Kind::PictureBox && c->kind() != Kind::Form)) return std::nullopt;
+    // Labels and shapes created before this one lie under it.
+    for (const Control* sibling : c->children()) {
+        if (sibling == this) break;
+        if (sibling->kind() == Kind::PictureBox || !sibling->visible()) continue;
+        const auto s = sibling->screenRect();
+        if (s.x < box.x + box.width && box.x < s.x + s.width && s.y < box.y + box.height && box.y < s.y + s.height)
+            return std::nullopt;
+    }
+    return static_cast<const PictureBox*>(c)->plainColour();
+}
+
+bool Label::composeFlat(Canvas& canvas, const platform::PixelRect& box, Colour under) {
+    if (flatUnder_ != under || flat_.width != box.width || flat_.height != box.height) {
+        if (!lookComposed_) return false;
+        // Laid over the colour exactly as the frame has it, so the copy has
+        // the very pixels the blend would give.
+        flat_ = platform::Image{box.width, box.height,
+                                std::vector<std::uint32_t>(static_cast<std::size_t>(box.width) * box.height)};
+        Canvas flat(flat_);
+        flat.paint(under);
+        flat.drawLayer(*look_, 0, 0);
+        flat.flush();
+        flatUnder_ = under;
+    }
+    canvas.save();
+    canvas.clip(box);
+    canvas.drawPicture(flat_, flatView_, box.x, box.y);
+    canvas.restore();
+    return true;
 }
 
 void Label::compose(Canvas& canvas) {
@@ -339,15 +391,19 @@ void Label::compose(Canvas& canvas) {
         if (runtime_.text().recolourable(font_)) {
             look_->recolour(w, h, foreColor_);
             lookColour_ = foreColor_;
+            lookChanged();
         } else {
             renderLook(w, h);
         }
     }
+    const platform::PixelRect box{r.x, r.y, w, h};
+    if (const auto under = plainColourUnder(box); under && composeFlat(canvas, box, *under)) return;
     // A layer kept from a larger caption holds nothing beyond this one's box.
     canvas.save();
-    canvas.clip({r.x, r.y, w, h});
+    canvas.clip(box);
     canvas.drawLayer(*look_, r.x, r.y);
     canvas.restore();
+    lookComposed_ = true;
 }
 
 // ---- Shape ----------------------------------------------------------------

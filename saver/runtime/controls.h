@@ -157,6 +157,9 @@ public:
     bool receivesMouse() const override { return true; }
     bool opaque() const override { return true; }
     void compose(Canvas& canvas) override;
+    // The one colour compose() paints over its whole box, when it paints
+    // nothing else (no picture, nothing drawn, no border).
+    virtual std::optional<Colour> plainColour() const;
 
     // Input handlers; the runtime calls them for the control under the pointer
     // or with the focus.
@@ -191,6 +194,7 @@ public:
     // The persistent image's pixels, shared as a picture (the snapshot).
     std::shared_ptr<platform::Image> persistentImage = std::make_shared<platform::Image>();
     void compose(Canvas& canvas) override;
+    std::optional<Colour> plainColour() const override;
     // Unload: Cancel left at 0 lets the close go ahead.
     std::function<void(std::int16_t& cancel)> onUnload;
 
@@ -221,6 +225,9 @@ protected:
 private:
     void autoSize();
     void renderLook(int width, int height);
+    void lookChanged();
+    std::optional<Colour> plainColourUnder(const platform::PixelRect& box) const;
+    bool composeFlat(Canvas& canvas, const platform::PixelRect& box, Colour under);
 
     SjisString caption_;
     std::string utf8_;
@@ -233,6 +240,15 @@ private:
     std::unique_ptr<Layer> look_;
     bool lookValid_ = false;
     Colour lookColour_ = 0;
+    // A label that stays as it is over one plain colour (the scrolling
+    // aphorism) is drawn from its look already laid over that colour: a copy
+    // instead of a blend of every pixel on every frame. Made the second time
+    // the same look is composed, so a look that changes on every frame (the
+    // fade) never pays for it.
+    bool lookComposed_ = false;
+    platform::Image flat_;
+    PictureView flatView_;
+    std::optional<Colour> flatUnder_;
 };
 
 // A rectangle outline; the time announcement's frame.

@@ -154,6 +154,42 @@ TEST(Label, ChangedOutOfSightItIsComposedWhereItNowLies) {
     }
 }
 
+TEST(Label, AKeptLabelLooksAsIfDrawnAfreshWhereverItMovesAndWhateverIsUnderIt) {
+    // The scrolling aphorism is composed again on every step; each frame must
+    // be the one a label put there at once would give, also after what lies
+    // under it or its colour changed on the way.
+    struct State {
+        double left;
+        runtime::Colour back, fore;
+        bool printed;  // something drawn on the surface under the label
+    };
+    const State steps[] = {
+        {900, 0x400000, 0xFFFFFF, false}, {800, 0x400000, 0xFFFFFF, false}, {-700, 0x400000, 0xFFFFFF, false},
+        {600, 0x00C0C0, 0xFFFFFF, false}, {500, 0x00C0C0, 0xFFFFFF, false}, {400, 0x00C0C0, 0x0000FF, false},
+        {300, 0x00C0C0, 0x0000FF, false}, {300, 0x00C0C0, 0x0000FF, true},  {200, 0x00C0C0, 0x0000FF, true},
+    };
+    const auto place = [](Rig& r, const State& s) {
+        if (s.printed && !r.surface.image()) r.surface.print(S("下地"));
+        r.surface.setBackColor(s.back);
+        r.label.setForeColor(s.fore);
+        r.label.setLeft(s.left);
+        r.label.setVisible(true);
+    };
+    Rig moving;
+    moving.label.setFontSize(30);
+    moving.label.setCaption(S("人生とは、甘い夢である。"));
+    for (const State& s : steps) {
+        place(moving, s);
+        moving.rt.present();
+        Rig once;
+        once.label.setFontSize(30);
+        once.label.setCaption(S("人生とは、甘い夢である。"));
+        place(once, s);
+        once.frame();
+        ASSERT_EQ(moving.display.snapshot().pixels, once.display.snapshot().pixels) << "at " << s.left;
+    }
+}
+
 TEST(Composing, WhatTheSurfaceDoesNotCoverStillShows) {
     // The surface hides the form only where it lies: beside it the form's
     // back colour shows, and beyond the form the frame is black.
