@@ -125,9 +125,19 @@ void writeToStdout(const std::string& text, const char* what) {
 }
 
 void showAboutBox(const shell::Options& options) {
-    if (options.mode == shell::RunMode::Record || !platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
-        // Without a display the box's text goes to standard output.
-        writeToStdout(std::string(shell::kApplicationTitle) + "\n" + shell::aboutText() + "\n", "the About text");
+    const std::string text = std::string(shell::kApplicationTitle) + "\n" + shell::aboutText() + "\n";
+    try {
+        if (options.mode != shell::RunMode::Record && platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
+            return;
+    } catch (const platform::PlatformError& e) {
+        // The box's module is missing or broken: the text still reaches the
+        // user, and the status says the installation needs mending.
+        std::cerr << e.what() << "\n";
+        writeToStdout(text, "the About text");
+        throw runtime::ProgramEnd{1};
+    }
+    // Without a display the box's text goes to standard output.
+    writeToStdout(text, "the About text");
 }
 
 // Recordings and host windows may run beside a saver; the screen itself

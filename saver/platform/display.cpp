@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl_module.h"
 
 namespace sszek::platform {
 namespace {
@@ -27,13 +27,13 @@ std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
             "sszek: no display to draw on (DISPLAY is not set); start it in an X session, or record the show "
             "without one: sszek --record DIR");
     useDisplay(options.displayName);
-    return sdl::openPlatform(options);
+    return SdlModule::load()->openPlatform(options);
 }
 
 bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {
     if (!haveDisplay(displayName)) return false;
     useDisplay(displayName);
-    return sdl::showMessageBox(title, text);
+    return SdlModule::load()->showMessageBox(title, text);
 }
 
 }  // namespace sszek::platform

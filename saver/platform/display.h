@@ -47,13 +47,15 @@ struct DisplayOptions {
 };
 
 // Opens the display as the options say; the surface stays hidden until
-// show(). Throws PlatformError when there is no display or it cannot be used.
+// show(). Throws PlatformError when there is no display, it cannot be used,
+// or the back end it needs cannot be loaded.
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options);
 
 // A modal box with the information icon and one OK button, without opening
 // the saver's surface; an end signal closes it and ends the program. Returns
 // false when no box could be shown (no display); the caller then prints the
-// text instead.
+// text instead. Throws PlatformError when there is a display but the SDL
+// module that draws the box cannot be loaded.
 bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName = "");
 
 }  // namespace sszek::platform

@@ -4,12 +4,13 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+
+#include "platform/library_folder.h"
 #endif
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <system_error>
 
 namespace sszek::runtime {
 
@@ -75,33 +76,22 @@ ExternalLibrary::~ExternalLibrary() {
     if (handle_) dlclose(handle_);
 }
 
-namespace {
-
-// The one place of an outside library: SSZEK_LIBRARY_DIR from the program's
-// own folder, as built and as installed. The path is absolute, so the loader
-// searches nothing: not LD_LIBRARY_PATH, whose empty entries mean the
-// current folder, nor the current folder itself.
-std::filesystem::path besideProgram(const std::string& name) {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        throw RuntimeFailure("sszek: cannot find sszek's own location to load " + name + " (/proc/self/exe: " +
-                             error.message() + "); run it where /proc is mounted");
-    return program.parent_path() / SSZEK_LIBRARY_DIR / name;
-}
-
-}  // namespace
-
 void ExternalLibrary::load() {
     if (handle_) return;
     const std::string name = fileName_.substr(fileName_.find_last_of('/') + 1);
-    const std::filesystem::path path = besideProgram(name);
+    std::filesystem::path path;
+    try {
+        path = platform::libraryBesideProgram(name);
+    } catch (const std::runtime_error& e) {
+        throw RuntimeFailure(e.what());
+    }
     dlerror();
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = dlerror();
         throw RuntimeFailure("sszek: cannot load the library " + name + " (" + (why ? why : "unknown error") +
-                             "); install it in " SSZEK_LIBRARY_DIR " from sszek's folder, as the package does");
+                             "); install it in " + platform::kLibraryFolder +
+                             " from sszek's folder, as the package does");
     }
     if (onLoad) onLoad(*this);
 }
