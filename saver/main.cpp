@@ -258,6 +258,9 @@ int play(const shell::Options& options, const std::string& programName) {
         std::optional<runtime::FrameRateOverlay> frameRate;
         if (options.showFrameRate) frameRate.emplace(rt);
         if (hosted) followHostResize(form, env);
+        // The surface covers the screen in its own colour from the moment it
+        // maps, before the first frame is sent.
+        display.setBackground(shell::surfaceBackground(form));
         display.show();
         rt.damageAll();
         rt.present();

@@ -78,6 +78,10 @@ public:
     // where no desktop can be read.
     virtual std::optional<Image> readDesktop() = 0;
 
+    // The colour the surface shows the moment it appears, before the first
+    // frame reaches it (0x00RRGGBB); call before show().
+    virtual void setBackground(std::uint32_t rgb) = 0;
+
     // Puts the surface on the screen. A pointer resting over it then produces
     // one MouseMove, as a window that appears under the pointer does.
     virtual void show() = 0;
@@ -113,6 +117,7 @@ public:
 
     ScreenInfo screen() const override { return screen_; }
     std::optional<Image> readDesktop() override { return desktop_; }
+    void setBackground(std::uint32_t rgb) override { background_ = rgb & 0xFFFFFFu; }
     void show() override;
     FrameBuffer frameBuffer() override;
     void present(std::span<const PixelRect> damage) override;
@@ -129,6 +134,7 @@ public:
     void setRestingPointer(std::optional<InputEvent> moveOnShow) { moveOnShow_ = moveOnShow; }
     void resize(PixelSize size);
     bool shown() const { return shown_; }
+    std::optional<std::uint32_t> background() const { return background_; }
     bool pointerVisible() const { return pointerVisible_; }
     int presentCount() const { return presentCount_; }
     const std::vector<PixelRect>& lastDamage() const { return lastDamage_; }
@@ -147,6 +153,7 @@ private:
     std::vector<PixelRect> lastDamage_;
     Image icon_;
     std::optional<std::uint32_t> iconTransparent_;
+    std::optional<std::uint32_t> background_;
     bool shown_ = false;
     bool pointerVisible_ = true;
     int presentCount_ = 0;

@@ -49,4 +49,10 @@ SaverForm::SaverForm(runtime::Runtime& runtime)
     runtime.setFocus(&Picture1);
 }
 
+std::uint32_t surfaceBackground(const SaverForm& form) {
+    const runtime::Colour c = form.Picture1.backColor();
+    return static_cast<std::uint32_t>(runtime::redOf(c)) << 16 | static_cast<std::uint32_t>(runtime::greenOf(c)) << 8 |
+           static_cast<std::uint32_t>(runtime::blueOf(c));
+}
+
 }  // namespace sszek::shell

@@ -66,4 +66,9 @@ struct SaverForm {
     runtime::ExternalRoutine<std::int16_t(char*)> Zek{AphorismLibrary, "Zek"};
 };
 
+// The colour that covers the screen before any scene draws, as 0x00RRGGBB:
+// the surface's own (the form under it never shows), for the window to show
+// the moment it appears.
+std::uint32_t surfaceBackground(const SaverForm& form);
+
 }  // namespace sszek::shell

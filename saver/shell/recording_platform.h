@@ -18,6 +18,7 @@ public:
 
     platform::ScreenInfo screen() const override { return surface_.screen(); }
     std::optional<platform::Image> readDesktop() override { return std::nullopt; }
+    void setBackground(std::uint32_t rgb) override { surface_.setBackground(rgb); }
     void show() override { surface_.show(); }
     platform::FrameBuffer frameBuffer() override { return surface_.frameBuffer(); }
     void present(std::span<const platform::PixelRect> damage) override { surface_.present(damage); }

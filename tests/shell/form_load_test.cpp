@@ -88,6 +88,8 @@ TEST(FirstFiveSeconds, TheWholeScreenIsDarkBlue) {
     SaverRig r;
     r.desktop = platform::Image{640, 480, std::vector<std::uint32_t>(640 * 480, 0xFFFFFF)};
     r.start();
+    // The window shows the same colour from the moment it appears.
+    EXPECT_EQ(r.display.background(), test::kDarkBluePixel);
     for (runtime::Millis t : {0, 4999}) {
         ASSERT_TRUE(r.rt.runUntil(t));
         r.rt.damageAll();

@@ -49,6 +49,7 @@ struct SaverRig {
 
     // What the program does after a load that goes on.
     void showForm() {
+        display.setBackground(shell::surfaceBackground(f));
         display.show();
         rt.damageAll();
         rt.present();

@@ -1,33 +1,12 @@
 #include "platform/sdl/sdl_frame.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/commit_pages.h"
 #include "platform/display.h"
 
 namespace sszek::platform::sdl {
-namespace {
-
-// The first frame writes every pixel of the window's shared image; having
-// the kernel provide its pages in one call is much cheaper than a fault for
-// each page as they are first written. A kernel without the call faults
-// them in as before.
-void commitPages(void* data, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data) / page * page;
-    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
-    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
-
-}  // namespace
 
 WindowFrame::WindowFrame(SDL_Window* window, std::optional<PixelSize> logicalSize, Display* xDisplay,
                          unsigned long xWindow)

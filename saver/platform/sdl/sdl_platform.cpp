@@ -68,6 +68,9 @@ public:
 
     ScreenInfo screen() const override;
     std::optional<Image> readDesktop() override;
+    // SDL has no call for a window's background; off X (where this back end
+    // now runs) a window shows nothing before its first frame anyway.
+    void setBackground(std::uint32_t) override {}
     void show() override;
     FrameBuffer frameBuffer() override { return frame_->buffer(); }
     void present(std::span<const PixelRect> damage) override { frame_->present(damage, input_->shown()); }

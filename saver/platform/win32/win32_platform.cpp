@@ -62,6 +62,7 @@ public:
 
     ScreenInfo screen() const override;
     std::optional<Image> readDesktop() override;
+    void setBackground(std::uint32_t rgb) override;
     void show() override;
     FrameBuffer frameBuffer() override;
     void present(std::span<const PixelRect> damage) override;
@@ -90,6 +91,8 @@ private:
     IconHandle icon_;
     double twipsPerPixelX_ = 15, twipsPerPixelY_ = 15;
     bool pointerVisible_ = true;
+    std::uint32_t background_ = 0;  // what the frame holds before anything is composed
+    bool composed_ = false;
     bool shown_ = false;
 };
 
@@ -166,7 +169,14 @@ void Win32Platform::layOut(int clientWidth, int clientHeight) {
     logical_ = client_;
     if (mode_ == DisplayMode::Host && logicalSizeFor_)
         if (auto size = logicalSizeFor_(client_)) logical_ = *size;
-    frame_.assign(static_cast<std::size_t>(logical_.width) * logical_.height, 0u);
+    frame_.assign(static_cast<std::size_t>(logical_.width) * logical_.height, background_);
+}
+
+void Win32Platform::setBackground(std::uint32_t rgb) {
+    // The window paints its frame when it shows, before the first one is
+    // composed: the frame starts out in the background colour.
+    background_ = rgb & 0xFFFFFFu;
+    if (!composed_) std::fill(frame_.begin(), frame_.end(), background_);
 }
 
 ScreenInfo Win32Platform::screen() const {
@@ -223,6 +233,7 @@ void Win32Platform::show() {
 }
 
 FrameBuffer Win32Platform::frameBuffer() {
+    composed_ = true;
     return {reinterpret_cast<std::uint8_t*>(frame_.data()), logical_.width, logical_.height, logical_.width * 4};
 }
 

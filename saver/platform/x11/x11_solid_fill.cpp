@@ -8,7 +8,7 @@ struct SolidFill::State {
     Display* display = nullptr;
     Window window = 0;
     GC gc = nullptr;
-    std::uint32_t colour = 0;
+    unsigned long colour = 0;
 };
 
 SolidFill::SolidFill(Display* display, unsigned long window) : state_(std::make_unique<State>()) {
@@ -24,12 +24,11 @@ SolidFill::~SolidFill() {
     if (state_->gc) XFreeGC(state_->display, state_->gc);
 }
 
-void SolidFill::fill(PixelRect r, std::uint32_t rgb) {
+void SolidFill::fill(PixelRect r, unsigned long pixel) {
     State& s = *state_;
-    rgb &= 0xFFFFFFu;
-    if (rgb != s.colour) {
-        XSetForeground(s.display, s.gc, rgb);
-        s.colour = rgb;
+    if (pixel != s.colour) {
+        XSetForeground(s.display, s.gc, pixel);
+        s.colour = pixel;
     }
     XFillRectangle(s.display, s.window, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
                    static_cast<unsigned>(r.height));

@@ -13,14 +13,14 @@ namespace sszek::platform::x11 {
 
 class SolidFill {
 public:
-    // For a window whose visual takes 0x00RRGGBB as its pixel values.
     SolidFill(Display* display, unsigned long window);
     ~SolidFill();
     SolidFill(const SolidFill&) = delete;
     SolidFill& operator=(const SolidFill&) = delete;
 
-    // Queues the fill; the connection's next flush sends it.
-    void fill(PixelRect rect, std::uint32_t rgb);
+    // Queues the fill with `pixel`, a value of the window's own format; the
+    // connection's next flush sends it.
+    void fill(PixelRect rect, unsigned long pixel);
     void flush();
 
 private:

@@ -1,0 +1,31 @@
+#include "platform/x11/x11_connection.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "platform/display.h"
+#include "platform/x11/x11_errors.h"
+
+namespace sszek::platform::x11 {
+
+Connection::Connection(const std::string& name) : display_(XOpenDisplay(name.empty() ? nullptr : name.c_str())) {
+    if (!display_) {
+        const char* env = std::getenv("DISPLAY");
+        const std::string shown = !name.empty() ? name : env ? env : "";
+        throw PlatformError("sszek: cannot open the X display \"" + shown +
+                            "\"; check DISPLAY and that the X server runs and lets you in (xhost, XAUTHORITY), "
+                            "or record the show with --record DIR");
+    }
+    endOnConnectionLoss(DisplayString(display_));
+    char names[][20] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
+                        "UTF8_STRING"};
+    char* list[] = {names[0], names[1], names[2], names[3], names[4], names[5]};
+    Atom found[6] = {};
+    XInternAtoms(display_, list, 6, False, found);
+    atoms_ = Atoms{found[0], found[1], found[2], found[3], found[4], found[5]};
+}
+
+Connection::~Connection() { XCloseDisplay(display_); }
+
+}  // namespace sszek::platform::x11

@@ -1,0 +1,51 @@
+// Input: X events turned into the runtime's, and the wait that sleeps in the
+// X connection and the end-signal pipe together until one of them has
+// something.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/x11/x11_window_frame.h"
+
+typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
+
+namespace sszek::platform::x11 {
+
+class InputQueue {
+public:
+    // `window`: the window drawn into; `hosted`: it is a host's, whose input
+    // is the host's business: only its changes and its end count.
+    // `closeRequest`: WM_DELETE_WINDOW.
+    InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted, unsigned long closeRequest);
+
+    void setShown(bool shown) { shown_ = shown; }
+    bool shown() const { return shown_; }
+
+    // The pointer's place, reported only when it differs from the last one.
+    void queueMove(int x, int y);
+
+    std::optional<InputEvent> wait(std::optional<std::chrono::milliseconds> timeout);
+
+private:
+    bool mustClose() const;
+    void translate(const XEvent& event);
+    void resized(int width, int height);
+
+    Display* display_;
+    WindowFrame& frame_;
+    unsigned long window_;
+    bool hosted_;
+    unsigned long closeRequest_;
+    bool shown_ = false;
+    bool windowGone_ = false;
+    PixelSize windowSize_;
+    std::deque<InputEvent> queued_;
+    std::optional<std::pair<int, int>> lastMove_;
+};
+
+}  // namespace sszek::platform::x11
