@@ -93,7 +93,7 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(WindowSystem, EveryWayOfStartingOpensOnlySdlsConnections) {
+TEST_F(WindowSystem, EveryWayOfStartingOpensOneConnection) {
     Xvfb server;
     ASSERT_TRUE(server.running()) << server.problem();
     OwnWindow host(320, 240);
@@ -114,10 +114,8 @@ TEST_F(WindowSystem, EveryWayOfStartingOpensOnlySdlsConnections) {
         // Its start is over once it draws; full screen and the root show it.
         std::this_thread::sleep_for(1500ms);
         EXPECT_FALSE(saver.waitExit(0ms).has_value()) << c.what << ": ended early";
-        // SDL's X11 video keeps two: its display and one for requests.
-        const int connections = server.connectionsFrom(saver.pid());
-        EXPECT_GE(connections, 1) << c.what;
-        EXPECT_LE(connections, 2) << c.what;
+        // Everything goes over the one connection: window, pixels, input.
+        EXPECT_EQ(server.connectionsFrom(saver.pid()), 1) << c.what;
         saver.signal(SIGTERM);
         EXPECT_EQ(saver.waitExit(5s), 0) << c.what;
     }

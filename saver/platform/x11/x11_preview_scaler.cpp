@@ -84,8 +84,9 @@ void PreviewScaler::scale(const FrameBuffer& frame, const FrameBuffer& window, P
 }
 
 std::pair<int, int> PreviewScaler::toFrame(int x, int y) const {
-    const double fx = (x - viewport_.x + 0.5) * frame_.width / std::max(1, viewport_.width);
-    const double fy = (y - viewport_.y + 0.5) * frame_.height / std::max(1, viewport_.height);
+    // A window pixel stands for the frame's pixels from its left or top edge.
+    const double fx = static_cast<double>(x - viewport_.x) * frame_.width / std::max(1, viewport_.width);
+    const double fy = static_cast<double>(y - viewport_.y) * frame_.height / std::max(1, viewport_.height);
     return {std::clamp(static_cast<int>(std::floor(fx)), 0, frame_.width - 1),
             std::clamp(static_cast<int>(std::floor(fy)), 0, frame_.height - 1)};
 }

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,6 +129,113 @@ TEST_F(RealPlatform, InputArrivesWithoutAClick) {
         EXPECT_EQ(e->x, c.x) << c.command[2];
         EXPECT_EQ(e->y, c.y) << c.command[2];
     }
+}
+
+// The mapped top-level window named `title` (no window manager runs, so the
+// clients' own windows are the root's children).
+Window windowTitled(Display* d, const std::string& title) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XFetchName(d, children[i], &name) && name) {
+            if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::string utf8Property(Display* d, Window w, const char* property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+        data) {
+        value.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return value;
+}
+
+TEST_F(RealPlatform, AWindowIsCentredNamedForTheWindowManagerAndClosedByIt) {
+    DisplayOptions options;
+    options.mode = DisplayMode::Window;
+    options.windowSize = {320, 200};
+    auto platform = openDisplay(options);
+    platform->show();
+    drain(*platform);
+    const Window w = windowTitled(dpy(), "SCRNSAVE:ZEK");
+    ASSERT_NE(w, 0u) << "no mapped window with the title WM_NAME \"SCRNSAVE:ZEK\"";
+    EXPECT_EQ(utf8Property(dpy(), w, "_NET_WM_NAME"), "SCRNSAVE:ZEK");
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(dpy(), w, &hint));
+    EXPECT_STREQ(hint.res_name, "sszek");
+    EXPECT_STREQ(hint.res_class, "Sszek");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(dpy(), w, &a));
+    EXPECT_EQ(a.x, (640 - 320) / 2);
+    EXPECT_EQ(a.y, (480 - 200) / 2);
+    EXPECT_EQ(a.width, 320);
+    EXPECT_EQ(a.height, 200);
+    EXPECT_FALSE(a.override_redirect) << "an ordinary window is the window manager's";
+
+    // The window manager's close button.
+    const Atom protocols = XInternAtom(dpy(), "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(dpy(), "WM_DELETE_WINDOW", False);
+    Atom* offered = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XGetWMProtocols(dpy(), w, &offered, &count));
+    EXPECT_NE(std::find(offered, offered + count, deleteWindow), offered + count) << "WM_DELETE_WINDOW not offered";
+    XFree(offered);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = w;
+    close.xclient.message_type = protocols;
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(deleteWindow);
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy(), w, False, NoEventMask, &close);
+    XSync(dpy(), False);
+    EXPECT_TRUE(next(*platform, InputKind::Close)) << "no Close after WM_DELETE_WINDOW";
+}
+
+TEST_F(RealPlatform, AWindowThatTheUserResizesHasANewFrame) {
+    DisplayOptions options;
+    options.mode = DisplayMode::Window;
+    options.windowSize = {320, 200};
+    auto platform = openDisplay(options);
+    platform->show();
+    drain(*platform);
+    const Window w = windowTitled(dpy(), "SCRNSAVE:ZEK");
+    ASSERT_NE(w, 0u);
+    XResizeWindow(dpy(), w, 400, 300);
+    XSync(dpy(), False);
+    auto resized = next(*platform, InputKind::Resized);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(platform->screen().size, (PixelSize{400, 300}));
+    FrameBuffer fb = platform->frameBuffer();
+    ASSERT_EQ(fb.width, 400);
+    ASSERT_EQ(fb.height, 300);
+    fillFrame(fb, 0x808000, {0, 0, 400, 300});
+    fillFrame(fb, 0x00FFFF, {399, 299, 1, 1});
+    presentAll(*platform);
+    auto shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(dpy(), w, &a));
+    EXPECT_TRUE(shot->uniform(a.x, a.y, 399, 299, 0x808000));
+    EXPECT_EQ(shot->pixel(a.x + 399, a.y + 299), 0x00FFFFu);
 }
 
 TEST_F(RealPlatform, SignalsWakeABlockedWaitAsClose) {
