@@ -24,6 +24,7 @@ public:
 
     ScreenInfo screen() const override { return inner_->screen(); }
     std::optional<Image> readDesktop() override { return inner_->readDesktop(); }
+    void setBackground(std::uint32_t rgb) override { inner_->setBackground(rgb); }
     void show() override { inner_->show(); }
     FrameBuffer frameBuffer() override { return inner_->frameBuffer(); }
     void present(std::span<const PixelRect> damage) override { inner_->present(damage); }

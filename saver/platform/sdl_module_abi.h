@@ -16,8 +16,8 @@ namespace sszek::platform {
 
 inline constexpr const char* kSdlModuleFile = "sszek-sdl.so";
 inline constexpr const char* kSdlModuleEntry = "sszek_sdl_module";
-// Raise with every change to this table or to DisplayOptions.
-inline constexpr int kSdlModuleVersion = 1;
+// Raise with every change to this table, to DisplayOptions or to Platform.
+inline constexpr int kSdlModuleVersion = 2;
 
 struct SdlModuleTable {
     int version = kSdlModuleVersion;
