@@ -271,6 +271,10 @@ std::optional<Colour> Form::plainColour() const {
 
 // ---- Label ----------------------------------------------------------------
 
+namespace {
+constexpr long long kLargestCachedPixels = 1 << 19;
+}
+
 Label::Label(Runtime& runtime, std::string name, Control* container)
     : Control(runtime, Kind::Label, std::move(name), container) {}
 
@@ -350,6 +354,15 @@ std::optional<Colour> Label::plainColourUnder(const platform::PixelRect& box) co
     return static_cast<const PictureBox*>(c)->plainColour();
 }
 
+bool Label::opaque() const {
+    // Drawn from its look laid over the colour under it, it paints its whole box.
+    if (utf8_.empty() || !lookValid_ || lookColour_ != foreColor_ || !flatUnder_) return false;
+    const auto r = screenRect();
+    if (static_cast<long long>(r.width) * r.height > kLargestCachedPixels) return false;
+    const platform::PixelRect box{r.x, r.y, std::max(1, r.width), std::max(1, r.height)};
+    return flat_.width == box.width && flat_.height == box.height && plainColourUnder(box) == flatUnder_;
+}
+
 bool Label::composeFlat(Canvas& canvas, const platform::PixelRect& box, Colour under) {
     if (flatUnder_ != under || flat_.width != box.width || flat_.height != box.height) {
         if (!lookComposed_) return false;
@@ -377,7 +390,6 @@ void Label::compose(Canvas& canvas) {
     // A label that moves is drawn from an image of itself; a huge one (the
     // shrinking aphorism starts far wider than the screen) is drawn directly,
     // clipped, rather than kept as megabytes of mostly invisible pixels.
-    constexpr long long kLargestCachedPixels = 1 << 19;
     if (static_cast<long long>(r.width) * r.height > kLargestCachedPixels) {
         look_.reset();
         lookValid_ = false;

@@ -217,6 +217,7 @@ public:
     void setFontName(std::string face);
     const FontSpec& font() const { return font_; }
 
+    bool opaque() const override;
     void compose(Canvas& canvas) override;
 
 protected:

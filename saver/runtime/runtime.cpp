@@ -130,11 +130,46 @@ void Runtime::composeTree(Canvas& canvas, Control* control, const platform::Pixe
     std::size_t first = children.size();
     while (first > 0 && !hides(children[first - 1], inside)) --first;
     if (first == 0)
-        control->compose(canvas);
+        composeAround(canvas, *control, inside, children);
     else
         --first;
     for (std::size_t i = first; i < children.size(); ++i) composeTree(canvas, children[i], inside);
     canvas.restore();
+}
+
+void Runtime::composeAround(Canvas& canvas, Control& control, const platform::PixelRect& area,
+                            const std::vector<Control*>& children) {
+    // A plain control is one fill; what an opaque child paints over anyway
+    // (the scrolling aphorism's box) is left out of it.
+    const auto* box = control.kind() == Control::Kind::Label || control.kind() == Control::Kind::Shape
+                          ? nullptr
+                          : static_cast<const PictureBox*>(&control);
+    const Control* cover = nullptr;
+    if (box && box->plainColour())
+        for (const Control* c : children)
+            if (c->visible() && c->opaque() && intersects(c->screenRect(), area)) {
+                cover = c;
+                break;
+            }
+    if (!cover) {
+        control.compose(canvas);
+        return;
+    }
+    const auto c = intersection(cover->screenRect(), area);
+    const int right = area.x + area.width, bottom = area.y + area.height;
+    const platform::PixelRect around[] = {
+        {area.x, area.y, area.width, c.y - area.y},
+        {area.x, c.y + c.height, area.width, bottom - (c.y + c.height)},
+        {area.x, c.y, c.x - area.x, c.height},
+        {c.x + c.width, c.y, right - (c.x + c.width), c.height},
+    };
+    for (const auto& part : around) {
+        if (part.width <= 0 || part.height <= 0) continue;
+        canvas.save();
+        canvas.clip(part);
+        control.compose(canvas);
+        canvas.restore();
+    }
 }
 
 void Runtime::present() {

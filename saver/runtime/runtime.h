@@ -136,6 +136,8 @@ private:
     void drainInput();
     void deliverUncovered();
     void composeTree(Canvas& canvas, Control* control, const platform::PixelRect& area);
+    void composeAround(Canvas& canvas, Control& control, const platform::PixelRect& area,
+                       const std::vector<Control*>& children);
     Control* hitTest(Control* control, int x, int y);
     Canvas& frameCanvas(const platform::FrameBuffer& frame);
 

@@ -157,7 +157,8 @@ TEST(Label, ChangedOutOfSightItIsComposedWhereItNowLies) {
 TEST(Label, AKeptLabelLooksAsIfDrawnAfreshWhereverItMovesAndWhateverIsUnderIt) {
     // The scrolling aphorism is composed again on every step; each frame must
     // be the one a label put there at once would give, also after what lies
-    // under it or its colour changed on the way.
+    // under it or its colour changed on the way. It is narrower than the
+    // screen, so each move uncovers a strip of the surface beside it.
     struct State {
         double left;
         runtime::Colour back, fore;
@@ -176,13 +177,13 @@ TEST(Label, AKeptLabelLooksAsIfDrawnAfreshWhereverItMovesAndWhateverIsUnderIt) {
         r.label.setVisible(true);
     };
     Rig moving;
-    moving.label.setFontSize(30);
+    moving.label.setFontSize(14);
     moving.label.setCaption(S("人生とは、甘い夢である。"));
     for (const State& s : steps) {
         place(moving, s);
         moving.rt.present();
         Rig once;
-        once.label.setFontSize(30);
+        once.label.setFontSize(14);
         once.label.setCaption(S("人生とは、甘い夢である。"));
         place(once, s);
         once.frame();
