@@ -3,6 +3,7 @@
 #include "runtime/text_engine.h"
 
 #include "runtime/cairo_canvas.h"
+#include "runtime/pango_library.h"
 
 #include <cmath>
 #include <map>
@@ -74,21 +75,27 @@ std::string familyListFor(const std::string& face) {
     return list;
 }
 
-TextEngine::TextEngine(double dpi) : dpi_(dpi), impl_(std::make_unique<Impl>(dpi)) {}
+TextEngine::TextEngine(double dpi) : dpi_(dpi) {}
+
+TextEngine::Impl& TextEngine::impl() {
+    // At the first text: Pango is loaded and its fonts opened only then.
+    if (!impl_) impl_ = std::make_unique<Impl>(dpi_);
+    return *impl_;
+}
 
 void TextEngine::Impl::openFonts() {
     // The layout holds the context, which holds the map: they go in that order.
     layout_.reset();
     context_.reset();
-    map_.reset(pango_cairo_font_map_new());
-    context_.reset(pango_font_map_create_context(map_.get()));
-    pango_cairo_context_set_resolution(context_.get(), dpi_);
+    map_.reset(pango().pango_cairo_font_map_new());
+    context_.reset(pango().pango_font_map_create_context(map_.get()));
+    pango().pango_cairo_context_set_resolution(context_.get(), dpi_);
     FontOptions options(cairo_font_options_create());
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
-    pango_cairo_context_set_font_options(context_.get(), options.get());
-    layout_.reset(pango_layout_new(context_.get()));
+    pango().pango_cairo_context_set_font_options(context_.get(), options.get());
+    layout_.reset(pango().pango_layout_new(context_.get()));
 }
 
 TextEngine::~TextEngine() = default;
@@ -97,13 +104,13 @@ const PangoFontDescription* TextEngine::Impl::description(const FontSpec& font) 
     auto it = descriptions_.find(font);
     if (it != descriptions_.end()) return it->second.get();
     if (descriptions_.size() >= kFontsKept) dropFonts();
-    FontDescription d(pango_font_description_new());
-    pango_font_description_set_family(d.get(), familyListFor(font.face).c_str());
+    FontDescription d(pango().pango_font_description_new());
+    pango().pango_font_description_set_family(d.get(), familyListFor(font.face).c_str());
     // Pango wants a positive size; a degenerate one draws nothing visible.
     double points = font.sizePoints > 0.1 ? font.sizePoints : 0.1;
-    pango_font_description_set_size(d.get(), static_cast<gint>(std::lround(points * PANGO_SCALE)));
+    pango().pango_font_description_set_size(d.get(), static_cast<gint>(std::lround(points * PANGO_SCALE)));
     // Where the face has no bold, fontconfig's synthetic emboldening applies.
-    pango_font_description_set_weight(d.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango().pango_font_description_set_weight(d.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return descriptions_.emplace(font, std::move(d)).first->second.get();
 }
 
@@ -124,16 +131,16 @@ void TextEngine::Impl::dropFonts() {
 }
 
 PangoLayout* TextEngine::Impl::layoutFor(const FontSpec& font, const std::string& utf8) {
-    pango_layout_set_font_description(layout_.get(), description(font));
-    pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
+    pango().pango_layout_set_font_description(layout_.get(), description(font));
+    pango().pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
     return layout_.get();
 }
 
 TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {
     // An empty text still has the height of a line.
-    PangoLayout* layout = impl_->layoutFor(font, utf8.empty() ? std::string(" ") : utf8);
+    PangoLayout* layout = impl().layoutFor(font, utf8.empty() ? std::string(" ") : utf8);
     PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
+    pango().pango_layout_get_extents(layout, nullptr, &logical);
     int width = static_cast<int>(std::ceil(static_cast<double>(logical.width) / PANGO_SCALE));
     int height = static_cast<int>(std::ceil(static_cast<double>(logical.height) / PANGO_SCALE));
     return TextExtent{utf8.empty() ? 0 : width, height};
@@ -143,8 +150,8 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
                       Colour colour) {
     if (utf8.empty()) return;
     cairo_t* cr = cairoOf(canvas);
-    if (recolourable(font) && ++impl_->outlineDraws_ > kOutlineDrawsPerFonts) impl_->dropFonts();
-    PangoLayout* layout = impl_->layoutFor(font, utf8);
+    if (recolourable(font) && ++impl().outlineDraws_ > kOutlineDrawsPerFonts) impl().dropFonts();
+    PangoLayout* layout = impl().layoutFor(font, utf8);
     cairo_save(cr);
     cairo_set_source_rgb(cr, redOf(colour) / 255.0, greenOf(colour) / 255.0, blueOf(colour) / 255.0);
     cairo_move_to(cr, x, y);
@@ -154,10 +161,10 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
         // Large text is filled as outlines: the drawing library keeps an image
         // of every glyph it shows, per size, and at display sizes those images
         // would hold hundreds of megabytes after a few hours of the show.
-        pango_cairo_layout_path(cr, layout);
+        pango().pango_cairo_layout_path(cr, layout);
         cairo_fill(cr);
     } else {
-        pango_cairo_show_layout(cr, layout);
+        pango().pango_cairo_show_layout(cr, layout);
     }
     cairo_restore(cr);
 }
@@ -169,13 +176,13 @@ bool TextEngine::recolourable(const FontSpec& font) const {
 
 bool TextEngine::canDrawJapanese(const FontSpec& font) {
     // First the description: making it may open a new font map and context.
-    const PangoFontDescription* description = impl_->description(font);
-    PangoFontsetHandle fontset(pango_font_map_load_fontset(impl_->map_.get(), impl_->context_.get(), description,
-                                                           pango_language_from_string("ja")));
+    const PangoFontDescription* description = impl().description(font);
+    PangoFontsetHandle fontset(pango().pango_font_map_load_fontset(impl().map_.get(), impl().context_.get(), description,
+                                                           pango().pango_language_from_string("ja")));
     if (!fontset) return false;
     for (gunichar c : {0x3042u /* あ */, 0x660Eu /* 明 */, 0x3002u /* 。 */}) {
-        PangoFontHandle f(pango_fontset_get_font(fontset.get(), c));
-        if (!f || !pango_font_has_char(f.get(), c)) return false;
+        PangoFontHandle f(pango().pango_fontset_get_font(fontset.get(), c));
+        if (!f || !pango().pango_font_has_char(f.get(), c)) return false;
     }
     return true;
 }

@@ -45,6 +45,8 @@ public:
     struct Impl;
 
 private:
+    Impl& impl();
+
     double dpi_;
     std::unique_ptr<Impl> impl_;
 };

@@ -348,19 +348,48 @@ TEST_F(SaverOnXvfb, AMissingLibraryIsReportedInOneLine) {
     EXPECT_EQ(pointerShown(server()), true);
 }
 
-TEST_F(SaverOnXvfb, WithoutAJapaneseFontItSaysWhatToInstallAndGivesTheScreenBack) {
-    {
-        NoFonts none;
-        Saver saver({});
-        EXPECT_EQ(saver.waitExit(10s), 1);
-        expectTheMissingFontLine(saver.errors());
+// A file named as Pango's cairo library that is no library at all, found
+// first by the loader while it lives.
+struct BrokenPango {
+    TempDir dir;
+    BrokenPango() {
+        std::ofstream(dir.path() / "libpangocairo-1.0.so.0") << "not a library\n";
+        ::setenv("LD_LIBRARY_PATH", (dir.path().string() + ":" + SSZEK_LIB_DIR).c_str(), 1);
     }
-    EXPECT_TRUE(mappedTopWindows(server()).empty());
-    EXPECT_EQ(pointerShown(server()), true);
-    // Nothing of it is left holding the screen: the next one takes it.
-    auto next = startSaver();
-    next->process->signal(SIGTERM);
-    EXPECT_EQ(next->waitExit(10s), 0);
+    ~BrokenPango() { ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1); }
+};
+
+void expectTheMissingPangoLine(const std::string& errors) {
+    EXPECT_EQ(errors.rfind("sszek: cannot load the text library libpangocairo-1.0.so.0", 0), 0u) << errors;
+    EXPECT_NE(errors.find("install the Debian package libpangocairo-1.0-0"), std::string::npos) << errors;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line: " << errors;
+}
+
+TEST_F(SaverOnXvfb, WithoutItsTextItSaysWhatToInstallAndGivesTheScreenBack) {
+    // The text is first needed once the first frame is on the screen.
+    for (const bool withoutPango : {false, true}) {
+        {
+            std::optional<NoFonts> noFonts;
+            std::optional<BrokenPango> noPango;
+            if (withoutPango)
+                noPango.emplace();
+            else
+                noFonts.emplace();
+            Saver saver({});
+            EXPECT_EQ(saver.waitExit(10s), 1);
+            if (withoutPango)
+                expectTheMissingPangoLine(saver.errors());
+            else
+                expectTheMissingFontLine(saver.errors());
+        }
+        EXPECT_TRUE(mappedTopWindows(server()).empty()) << withoutPango;
+        EXPECT_EQ(pointerShown(server()), true) << withoutPango;
+        // Nothing of it is left holding the screen: the next one takes it.
+        auto next = startSaver();
+        next->process->signal(SIGTERM);
+        EXPECT_EQ(next->waitExit(10s), 0);
+    }
 }
 
 // A copy of sszek with its aphorism library beside it and, in place of its
@@ -468,6 +497,14 @@ TEST_F(SaverWithoutDisplay, ARecordingWithoutAJapaneseFontWritesNoFrame) {
     expectTheMissingFontLine(saver.errors());
     std::error_code ec;
     EXPECT_TRUE(!fs::exists(out.path() / "frames") || fs::is_empty(out.path() / "frames", ec));
+}
+
+TEST_F(SaverWithoutDisplay, WithoutPangoARecordingSaysWhatToInstall) {
+    BrokenPango noPango;
+    TempDir out;
+    Saver saver({"--record", (out.path() / "frames").string(), "--duration", "2", "--size", "64x48"});
+    EXPECT_EQ(saver.waitExit(10s), 1);
+    expectTheMissingPangoLine(saver.errors());
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// Pango, loaded when the first text is measured or drawn rather than with
+// the program: with GLib, GIO, HarfBuzz, FriBidi and the rest it is sixteen
+// libraries for the loader, and the first frame has no text. The calls are
+// typed from Pango's own headers.
+#pragma once
+
+#include <pango/pangocairo.h>
+
+#include <memory>
+
+namespace sszek::runtime {
+
+#define SSZEK_PANGO_CALLS(X)                 \
+    X(g_object_unref)                        \
+    X(pango_cairo_context_set_font_options)  \
+    X(pango_cairo_context_set_resolution)    \
+    X(pango_cairo_font_map_new)              \
+    X(pango_cairo_layout_path)               \
+    X(pango_cairo_show_layout)               \
+    X(pango_font_description_free)           \
+    X(pango_font_description_new)            \
+    X(pango_font_description_set_family)     \
+    X(pango_font_description_set_size)       \
+    X(pango_font_description_set_weight)     \
+    X(pango_font_has_char)                   \
+    X(pango_font_map_create_context)         \
+    X(pango_font_map_load_fontset)           \
+    X(pango_fontset_get_font)                \
+    X(pango_language_from_string)            \
+    X(pango_layout_get_extents)              \
+    X(pango_layout_new)                      \
+    X(pango_layout_set_font_description)     \
+    X(pango_layout_set_text)
+
+struct PangoCalls {
+#define SSZEK_PANGO_MEMBER(name) decltype(&::name) name = nullptr;
+    SSZEK_PANGO_CALLS(SSZEK_PANGO_MEMBER)
+#undef SSZEK_PANGO_MEMBER
+};
+
+// Loads Pango at the first call; throws RuntimeFailure with a complete
+// line when it is not installed.
+const PangoCalls& pango();
+
+struct GObjectDeleter {
+    void operator()(void* o) const { pango().g_object_unref(o); }
+};
+struct FontDescriptionDeleter {
+    void operator()(PangoFontDescription* d) const { pango().pango_font_description_free(d); }
+};
+
+using PangoFontMapHandle = std::unique_ptr<PangoFontMap, GObjectDeleter>;
+using PangoContextHandle = std::unique_ptr<PangoContext, GObjectDeleter>;
+using PangoLayoutHandle = std::unique_ptr<PangoLayout, GObjectDeleter>;
+using PangoFontHandle = std::unique_ptr<PangoFont, GObjectDeleter>;
+using PangoFontsetHandle = std::unique_ptr<PangoFontset, GObjectDeleter>;
+using FontDescription = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
+
+}  // namespace sszek::runtime
