@@ -240,6 +240,7 @@ int play(const shell::Options& options, const std::string& programName) {
 
     shell::LoadEnvironment env;
     env.seed = options.seed;
+    env.outlineWhileShowing = true;
     env.showAbout = [&options] { showAboutBox(options); };
     env.readDesktop = [&desktopFile, &display]() -> std::optional<platform::Image> {
         if (desktopFile) return desktopFile;

@@ -173,6 +173,11 @@ void Runtime::composeAround(Canvas& canvas, Control& control, const platform::Pi
 }
 
 void Runtime::present() {
+    // Before the frame's pixels are committed, so the start-up's pictures
+    // and the frame are never all in memory at once.
+    std::vector<std::function<void()>> finishers;
+    finishers.swap(finishers_);
+    for (auto& finish : finishers) finish();
     if (damage_.empty() || !form_) return;
     // Whatever is composed under the overlay has covered it: draw it again whole.
     const platform::PixelRect overlayBounds = overlay_ ? overlay_->bounds() : platform::PixelRect{};

@@ -109,6 +109,11 @@ public:
 
     // Composes what changed and presents it; nothing when nothing changed.
     void present();
+    // Start-up work running on a thread of its own (the desktop's outline,
+    // worked out while the window comes up) that the frames need: `finish`
+    // waits for it and puts its result in place. It runs once, at the next
+    // present, before the frame's pixels are touched.
+    void finishBeforeNextFrame(std::function<void()> finish) { finishers_.push_back(std::move(finish)); }
     // Forces the whole screen to be composed again.
     void damageAll();
 
@@ -156,6 +161,7 @@ private:
     std::optional<platform::InputEvent> pointer_;
     std::vector<platform::InputEvent> uncoveredMoves_;
     std::vector<platform::PixelRect> presented_;
+    std::vector<std::function<void()>> finishers_;
     // The canvas on the frame's pixels, kept while they stay where they are.
     std::unique_ptr<Canvas> frameCanvas_;
     platform::FrameBuffer canvasFrame_;

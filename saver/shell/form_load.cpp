@@ -5,6 +5,8 @@
 #include "runtime/memory.h"
 
 #include <cmath>
+#include <future>
+#include <memory>
 
 namespace sszek::shell {
 
@@ -13,6 +15,18 @@ const char* aboutText() {
            "格言と時刻の寸劇を次々に映すスクリーンセーバーです。\n"
            "設定できる項目はありません。";
 }
+
+namespace {
+
+platform::Image outlineForTheRun(platform::Image&& desktop, int width, int height) {
+    platform::Image outline = outlineOf(std::move(desktop), width, height);
+    // Even areas of the desktop turn black in the outline; the picture lives
+    // for the whole run, so its black pages need no memory.
+    runtime::releaseZeroPages(outline.pixels.data(), outline.pixels.size() * sizeof(outline.pixels[0]));
+    return outline;
+}
+
+}  // namespace
 
 void Form_Load(SaverForm& f, const LoadEnvironment& env) {
     runtime::Runtime& rt = f.rt;
@@ -34,11 +48,17 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
     // 4. The desktop's outline into the form's persistent image. Where no
     // desktop can be read the image stays empty and the saver runs on.
     if (auto desktop = env.readDesktop()) {
-        *f.Form1.persistentImage = outlineOf(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
-        // Even areas of the desktop turn black in the outline; the picture
-        // lives for the whole run, so its black pages need no memory.
-        auto& pixels = f.Form1.persistentImage->pixels;
-        runtime::releaseZeroPages(pixels.data(), pixels.size() * sizeof(pixels[0]));
+        if (env.outlineWhileShowing) {
+            // The default policy runs it here after all where no thread can start.
+            auto outline = std::make_shared<std::future<platform::Image>>(
+                std::async(std::launch::async | std::launch::deferred,
+                           [desktop = std::move(*desktop), ScreenWidthPx, ScreenHeightPx]() mutable {
+                               return outlineForTheRun(std::move(desktop), ScreenWidthPx, ScreenHeightPx);
+                           }));
+            rt.finishBeforeNextFrame([&f, outline] { *f.Form1.persistentImage = outline->get(); });
+        } else {
+            *f.Form1.persistentImage = outlineForTheRun(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
+        }
     }
 
     // 5. Shared state.

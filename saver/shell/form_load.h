@@ -18,6 +18,10 @@ struct LoadEnvironment {
     std::function<void()> showAbout = [] {};
     // A fixed seed for the program's random numbers instead of the clock.
     std::optional<std::uint64_t> seed;
+    // The desktop's outline worked out on a thread of its own while the
+    // window comes up, in place before the first frame is composed; without
+    // it the outline is there when the load handler returns.
+    bool outlineWhileShowing = false;
 };
 
 // The About box's text: names the saver and says it has no settings.

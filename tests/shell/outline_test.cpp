@@ -76,14 +76,27 @@ TEST(Outline, IgnoresTheUnusedTopByte) {
 }
 
 TEST(Outline, FormLoadKeepsItInTheFormBehindTheSurface) {
-    test::SaverRig r("", {8, 6});
-    r.desktop = Image{8, 6, std::vector<std::uint32_t>(48, 0x808080)};
-    r.start();
-    EXPECT_EQ(r.desktopRead, 1);
-    expectImage(*r.f.Form1.persistentImage, shell::outlineOf(*r.desktop, 8, 6));
-    // The surface covers it: the screen is dark blue.
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(r.display.pixel(x, y), test::kDarkBluePixel);
+    // Worked out by the load handler itself, or on a thread of its own while
+    // the window comes up: in place by the first frame either way.
+    for (const bool whileShowing : {false, true}) {
+        test::SaverRig r("", {8, 6});
+        r.env.outlineWhileShowing = whileShowing;
+        std::vector<std::uint32_t> pixels(48, 0x808080);
+        pixels[3 * 8 + 5] = 0x00FF00;
+        r.desktop = Image{8, 6, pixels};
+        r.start();
+        EXPECT_EQ(r.desktopRead, 1);
+        const Image expected = shell::outlineOf(*r.desktop, 8, 6);
+        expectImage(*r.f.Form1.persistentImage, expected);
+        // The surface covers it: the screen is dark blue.
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(r.display.pixel(x, y), test::kDarkBluePixel) << whileShowing;
+        // Without the surface the form shows it.
+        r.f.Picture1.setVisible(false);
+        r.rt.present();
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(r.display.pixel(x, y), expected.at(x, y)) << whileShowing;
+    }
 }
 
 TEST(Outline, NoDesktopLeavesTheImageEmptyAndRunsOn) {
