@@ -161,11 +161,47 @@ struct NoFonts {
     }
 };
 
-void expectTheMissingFontLine(const std::string& errors) {
-    EXPECT_EQ(errors.rfind("sszek: ", 0), 0u) << errors;
-    EXPECT_NE(errors.find("fonts-ipafont-mincho"), std::string::npos) << errors;
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line: " << errors;
+// A file named as Pango's cairo library that is no library at all, found
+// first by the loader while it lives.
+struct BrokenPango {
+    TempDir dir;
+    BrokenPango() {
+        std::ofstream(dir.path() / "libpangocairo-1.0.so.0") << "not a library\n";
+        ::setenv("LD_LIBRARY_PATH", (dir.path().string() + ":" + SSZEK_LIB_DIR).c_str(), 1);
+    }
+    ~BrokenPango() { ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1); }
+};
+
+// What the text needs and is missing, and the one line that says so.
+struct MissingText {
+    const char* name;
+    bool pango;            // else the fonts
+    const char* starts;    // the line's beginning
+    const char* install;   // what it asks for
+};
+constexpr MissingText kMissingText[] = {
+    {"no Japanese font", false, "sszek: no installed font can draw Japanese", "fonts-ipafont-mincho"},
+    {"no Pango", true, "sszek: cannot load the text library libpangocairo-1.0.so.0",
+     "install the Debian package libpangocairo-1.0-0"},
+};
+
+// Sets up the missing piece while it lives.
+struct Without {
+    std::optional<NoFonts> fonts;
+    std::optional<BrokenPango> pango;
+    explicit Without(const MissingText& c) {
+        if (c.pango)
+            pango.emplace();
+        else
+            fonts.emplace();
+    }
+};
+
+void expectTheLineFor(const MissingText& c, const std::string& errors) {
+    EXPECT_EQ(errors.rfind(c.starts, 0), 0u) << c.name << ": " << errors;
+    EXPECT_NE(errors.find(c.install), std::string::npos) << c.name << ": " << errors;
+    ASSERT_FALSE(errors.empty()) << c.name;
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << c.name << ": more than one line: " << errors;
 }
 
 class SaverOnXvfb : public ::testing::Test {
@@ -348,43 +384,17 @@ TEST_F(SaverOnXvfb, AMissingLibraryIsReportedInOneLine) {
     EXPECT_EQ(pointerShown(server()), true);
 }
 
-// A file named as Pango's cairo library that is no library at all, found
-// first by the loader while it lives.
-struct BrokenPango {
-    TempDir dir;
-    BrokenPango() {
-        std::ofstream(dir.path() / "libpangocairo-1.0.so.0") << "not a library\n";
-        ::setenv("LD_LIBRARY_PATH", (dir.path().string() + ":" + SSZEK_LIB_DIR).c_str(), 1);
-    }
-    ~BrokenPango() { ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1); }
-};
-
-void expectTheMissingPangoLine(const std::string& errors) {
-    EXPECT_EQ(errors.rfind("sszek: cannot load the text library libpangocairo-1.0.so.0", 0), 0u) << errors;
-    EXPECT_NE(errors.find("install the Debian package libpangocairo-1.0-0"), std::string::npos) << errors;
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "more than one line: " << errors;
-}
-
 TEST_F(SaverOnXvfb, WithoutItsTextItSaysWhatToInstallAndGivesTheScreenBack) {
     // The text is first needed once the first frame is on the screen.
-    for (const bool withoutPango : {false, true}) {
+    for (const MissingText& c : kMissingText) {
         {
-            std::optional<NoFonts> noFonts;
-            std::optional<BrokenPango> noPango;
-            if (withoutPango)
-                noPango.emplace();
-            else
-                noFonts.emplace();
+            Without missing(c);
             Saver saver({});
-            EXPECT_EQ(saver.waitExit(10s), 1);
-            if (withoutPango)
-                expectTheMissingPangoLine(saver.errors());
-            else
-                expectTheMissingFontLine(saver.errors());
+            EXPECT_EQ(saver.waitExit(10s), 1) << c.name;
+            expectTheLineFor(c, saver.errors());
         }
-        EXPECT_TRUE(mappedTopWindows(server()).empty()) << withoutPango;
-        EXPECT_EQ(pointerShown(server()), true) << withoutPango;
+        EXPECT_TRUE(mappedTopWindows(server()).empty()) << c.name;
+        EXPECT_EQ(pointerShown(server()), true) << c.name;
         // Nothing of it is left holding the screen: the next one takes it.
         auto next = startSaver();
         next->process->signal(SIGTERM);
@@ -489,22 +499,16 @@ TEST_F(SaverWithoutDisplay, RunningSaysSoAndHowToRecord) {
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
 }
 
-TEST_F(SaverWithoutDisplay, ARecordingWithoutAJapaneseFontWritesNoFrame) {
-    NoFonts none;
-    TempDir out;
-    Saver saver({"--record", (out.path() / "frames").string(), "--duration", "2", "--size", "64x48"});
-    EXPECT_EQ(saver.waitExit(10s), 1);
-    expectTheMissingFontLine(saver.errors());
-    std::error_code ec;
-    EXPECT_TRUE(!fs::exists(out.path() / "frames") || fs::is_empty(out.path() / "frames", ec));
-}
-
-TEST_F(SaverWithoutDisplay, WithoutPangoARecordingSaysWhatToInstall) {
-    BrokenPango noPango;
-    TempDir out;
-    Saver saver({"--record", (out.path() / "frames").string(), "--duration", "2", "--size", "64x48"});
-    EXPECT_EQ(saver.waitExit(10s), 1);
-    expectTheMissingPangoLine(saver.errors());
+TEST_F(SaverWithoutDisplay, ARecordingWithoutItsTextSaysWhatToInstallAndWritesNoFrame) {
+    for (const MissingText& c : kMissingText) {
+        Without missing(c);
+        TempDir out;
+        Saver saver({"--record", (out.path() / "frames").string(), "--duration", "2", "--size", "64x48"});
+        EXPECT_EQ(saver.waitExit(10s), 1) << c.name;
+        expectTheLineFor(c, saver.errors());
+        std::error_code ec;
+        EXPECT_TRUE(!fs::exists(out.path() / "frames") || fs::is_empty(out.path() / "frames", ec)) << c.name;
+    }
 }
 
 }  // namespace
