@@ -33,25 +33,17 @@ tool="$(dirname "$sszek")/bench_first_frame"
 [ -x "$tool" ] || { echo "first_frame.sh: no $tool; build with -DBUILD_TESTING=ON" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "first_frame.sh: no sszek at $before" >&2; exit 1; }
 [ -x "$fontglide" ] || { echo "first_frame.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
-# shellcheck source=bench/xvfb.sh
-. "$here/bench/xvfb.sh"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
+# shellcheck source=bench/background.sh
+. "$here/bench/background.sh"
+trap bench_end_all EXIT
 
 args=(--runs "$runs")
 if [ -n "$before" ]; then
   xvfb_start "$size"
-  pids+=("$xvfb_pid")
   args+=(before "$xvfb_display" 000040 "$before" ';')
 fi
 xvfb_start "$size"
-pids+=("$xvfb_pid")
 args+=(sszek "$xvfb_display" 000040 "$sszek" ';')
 xvfb_start "$size" -wr
-pids+=("$xvfb_pid")
 args+=(fontglide "$xvfb_display" 000000 "$fontglide" -root ';')
 "$tool" "${args[@]}"

@@ -32,16 +32,10 @@ done
 
 [ -x "$sszek" ] || { echo "fontglide_cpu.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
 [ -x "$fontglide" ] || { echo "fontglide_cpu.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
-# shellcheck source=bench/xvfb.sh
-. "$here/bench/xvfb.sh"
+# shellcheck source=bench/background.sh
+. "$here/bench/background.sh"
 work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'bench_end_all; rm -rf "$work"' EXIT
 
 clock_ticks=$(getconf CLK_TCK)
 # CPU seconds (user + system) a running process has used.
@@ -55,10 +49,8 @@ cpu_of() {
 }
 
 xvfb_start "$size"
-pids+=("$xvfb_pid")
 display_a="$xvfb_display" xvfb_a="$xvfb_pid"
 xvfb_start "$size"
-pids+=("$xvfb_pid")
 display_b="$xvfb_display" xvfb_b="$xvfb_pid"
 
 if [ "$window" = 1 ]; then mode=(--window="$size"); else mode=(); fi
@@ -67,10 +59,10 @@ show=()
 [ -z "$seed" ] || show+=(--seed "$seed")
 DISPLAY="$display_a" "$sszek" "${mode[@]}" "${show[@]}" >"$work/sszek.log" 2>&1 &
 sszek_pid=$!
-pids+=("$sszek_pid")
+bench_track "$sszek_pid"
 DISPLAY="$display_b" "$fontglide" -root >"$work/fontglide.log" 2>&1 &
 fontglide_pid=$!
-pids+=("$fontglide_pid")
+bench_track "$fontglide_pid"
 
 sleep "$seconds"
 for p in $sszek_pid $fontglide_pid; do

@@ -7,10 +7,10 @@
 set -euo pipefail
 build=${1:-$(cd "$(dirname "$0")/.." && pwd)/build}
 rounds=${2:-3}
-# shellcheck source=bench/xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
+# shellcheck source=bench/background.sh
+. "$(dirname "$0")/background.sh"
 xvfb_start 1920x1080 -noreset
-trap 'kill $xvfb_pid 2>/dev/null' EXIT
+trap bench_end_all EXIT
 export DISPLAY=$xvfb_display
 worst=0
 for scene in 1 2 3 4 5 6 99; do

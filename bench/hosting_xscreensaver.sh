@@ -15,8 +15,8 @@ seconds=${2:-600}
 size=${3:-1920x1080}
 sszek_bin=$(cd "$build/bin" && pwd)
 hackdir=/usr/libexec/xscreensaver
-# shellcheck source=bench/xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
+# shellcheck source=bench/background.sh
+. "$(dirname "$0")/background.sh"
 for p in xscreensaver xscreensaver-command setpriv; do
   command -v $p >/dev/null || { echo "hosting_xscreensaver: $p is missing (apt-get install xvfb xscreensaver util-linux)" >&2; exit 1; }
 done
@@ -24,13 +24,7 @@ done
 
 work=$(mktemp -d /tmp/sszek-bench-XXXXXX)
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'bench_end_all; rm -rf "$work"' EXIT
 
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 
@@ -38,7 +32,6 @@ start_screen() {  # name program-line
   local name=$1 program=$2 dir=$work/$1
   mkdir -p "$dir/home"
   xvfb_start "$size" -noreset
-  pids+=("$xvfb_pid")
   echo "$xvfb_display" > "$dir/name"
   cat > "$dir/home/.xscreensaver" <<CONF
 timeout: 1:00:00
@@ -56,7 +49,7 @@ CONF
   chown -R 65534:65534 "$dir/home"
   as_nobody env -i HOME="$dir/home" DISPLAY="$(cat "$dir/name")" PATH="$sszek_bin:/usr/bin:/bin" \
     xscreensaver -no-splash >"$dir/log" 2>&1 &
-  pids+=($!)
+  bench_track "$!"
   echo $! > "$dir/daemon"
 }
 

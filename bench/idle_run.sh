@@ -6,9 +6,8 @@ build=${1:?usage: bench/idle_run.sh BUILD_DIR [WIDTHxHEIGHT] [options]}
 shift
 size=${1:-1920x1080}
 [ $# -gt 0 ] && shift
-# shellcheck source=bench/xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-xvfb_pid=
-trap '[ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }; true' EXIT
+# shellcheck source=bench/background.sh
+. "$(dirname "$0")/background.sh"
+trap bench_end_all EXIT
 xvfb_start "$size"
 DISPLAY="$xvfb_display" "$build/bin/bench_idle" "$@" "$build/bin/sszek"

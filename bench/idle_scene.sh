@@ -8,10 +8,10 @@ build=${1:?usage: bench/idle_scene.sh BUILD_DIR [WIDTHxHEIGHT] [SCENE] [SECONDS]
 size=${2:-1920x1080}
 scene=${3:-6}
 seconds=${4:-60}
-# shellcheck source=bench/xvfb.sh
-. "$(dirname "$0")/xvfb.sh"
-saver='' xvfb_pid=''
-trap '[ -n "$saver" ] && kill "$saver" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null' EXIT
+# shellcheck source=bench/background.sh
+. "$(dirname "$0")/background.sh"
+saver=''
+trap '[ -n "$saver" ] && kill "$saver" 2>/dev/null; bench_end_all' EXIT
 xvfb_start "$size"
 DISPLAY="$xvfb_display" "$build/bin/sszek" --scene "$scene" &
 saver=$!

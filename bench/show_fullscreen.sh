@@ -18,18 +18,9 @@ die() { echo "show_fullscreen: $*" >&2; exit 1; }
 [ -x "$SSZEK" ] || die "no sszek at $SSZEK; build it first (cmake --build build) or pass its path"
 [ -x "$FONTGLIDE" ] || die "no fontglide at $FONTGLIDE; install it: apt-get install xscreensaver-data-extra"
 
-pids=()
-cleanup() {
-    local i
-    # Clients first, then their servers.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
-# shellcheck source=bench/xvfb.sh
-. "$ROOT/bench/xvfb.sh"
+# shellcheck source=bench/background.sh
+. "$ROOT/bench/background.sh"
+trap bench_end_all EXIT
 
 ticks() {  # utime + stime of a process, in clock ticks
     # Fields after the command name, which is in parentheses and may hold blanks.
@@ -40,19 +31,17 @@ ticks() {  # utime + stime of a process, in clock ticks
 hwm_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
 xvfb_start "$SIZE"
-pids+=("$xvfb_pid")
 d1="$xvfb_display"
 xvfb_start "$SIZE"
-pids+=("$xvfb_pid")
 d2="$xvfb_display"
 
 start="$(date +%s.%N)"
 DISPLAY="$d1" "$SSZEK" --seed "$SEED" &
 saver=$!
-pids+=("$saver")
+bench_track "$saver"
 DISPLAY="$d2" "$FONTGLIDE" -root &
 glide=$!
-pids+=("$glide")
+bench_track "$glide"
 
 sleep "$SECONDS_TO_RUN"
 for p in "$saver" "$glide"; do

@@ -19,17 +19,9 @@ die() { echo "windows_show_cpu: $*" >&2; exit 1; }
 [ -x "$LINUX_SSZEK" ] || die "no $LINUX_SSZEK; run scripts/test first"
 [ -f "$WIN_BIN/sszek.scr" ] && [ -f "$WINEPREFIX/system.reg" ] || die "no Windows build or prefix; run scripts/test-windows first"
 
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-}
-trap cleanup EXIT
-# shellcheck source=bench/xvfb.sh
-. "$ROOT/bench/xvfb.sh"
+# shellcheck source=bench/background.sh
+. "$ROOT/bench/background.sh"
+trap bench_end_all EXIT
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 now() { date +%s.%N; }
@@ -44,10 +36,8 @@ first_frame() {  # display start-time: seconds until the show's dark blue is on 
 }
 
 xvfb_start "$SIZE"
-pids+=("$xvfb_pid")
 linux_display="$xvfb_display"
 xvfb_start "$SIZE"
-pids+=("$xvfb_pid")
 wine_display="$xvfb_display"
 wineserver -p >/dev/null 2>&1 || true
 DISPLAY="$wine_display" wine wineboot >/dev/null 2>&1 </dev/null || true
@@ -57,13 +47,13 @@ server="$(for p in $(pgrep -x wineserver64 || pgrep -x wineserver); do
 t0="$(now)"
 DISPLAY="$linux_display" "$LINUX_SSZEK" --seed 1 >/dev/null 2>&1 &
 linux_pid=$!
-pids+=("$linux_pid")
+bench_track "$linux_pid"
 linux_first="$(first_frame "$linux_display" "$t0")"
 
 t1="$(now)"
 (cd "$WIN_BIN" && DISPLAY="$wine_display" exec wine sszek.scr --seed 1) >/dev/null 2>&1 &
 wine_pid=$!
-pids+=("$wine_pid")
+bench_track "$wine_pid"
 wine_first="$(first_frame "$wine_display" "$t1")"
 
 hz="$(getconf CLK_TCK)"
