@@ -4,34 +4,22 @@
 
 #include "platform/platform.h"
 #include "runtime/runtime.h"
+#include "surface_rig.h"
 
 namespace {
 
 using namespace sszek;
 using runtime::SjisString;
 
-struct Rig {
-    platform::HeadlessPlatform display{{{320, 240}, 15.0, 15.0}};
-    runtime::VirtualClock clock{1614592800};
-    runtime::Runtime rt{display, clock};
-    runtime::Form form{rt, "Form1"};
-    runtime::PictureBox surface{rt, "Picture1", &form};
+struct Rig : test::SurfaceRig {
     runtime::Label label{rt, "Label1", &surface};
     Rig() {
-        rt.setForm(&form);
-        form.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
-        surface.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
-        surface.setBackColor(0x400000);
         surface.setForeColor(0xFFFFFF);
         surface.setFontSize(24);
         surface.setFontBold(true);
         surface.cls();
         label.setVisible(false);
         label.setRect({2040, 240, 2985, 960});
-    }
-    void frame() {
-        rt.damageAll();
-        rt.present();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
+#include "surface_rig.h"
 
 #include <regex>
 
@@ -14,27 +15,17 @@ using namespace sszek;
 
 constexpr std::uint32_t kDarkBlue = 0x000040;
 
-struct Rig {
-    platform::HeadlessPlatform display{{{320, 240}, 15.0, 15.0}};
-    runtime::VirtualClock clock{1614592800};
-    runtime::Runtime rt{display, clock};
-    runtime::Form form{rt, "Form1"};
-    runtime::PictureBox surface{rt, "Picture1", &form};
+struct Rig : test::SurfaceRig {
     // Something changes ten times a second.
     runtime::Timer ticker{rt, "Ticker", 100, true};
     bool lit = false;
     Rig() {
-        rt.setForm(&form);
-        form.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
-        surface.setRect({0, 0, rt.screenWidth(), rt.screenHeight()});
-        surface.setBackColor(0x400000);
         surface.cls();
         ticker.onTick = [this] {
             lit = !lit;
             surface.line({3000, 1500}, {3300, 1800}, lit ? 0xFFFFFF : 0x400000, runtime::PictureBox::LineKind::FilledBox);
         };
-        rt.damageAll();
-        rt.present();
+        frame();
     }
     // Pixels of the presented frame inside `r` that are not the surface's blue.
     int inkIn(platform::PixelRect r) const {
