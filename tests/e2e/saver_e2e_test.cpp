@@ -27,6 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using sszek::test::ChildSetup;
 using sszek::test::eventually;
 using sszek::test::Process;
 using sszek::test::readFile;
@@ -438,8 +439,10 @@ TEST_F(SaverOnXvfb, ABrokenSdlModuleLeavesTheAboutTextAndOneLine) {
     for (const auto& [label, plant] : kBrokenModules) {
         CopyWithModule copy(plant);
         const fs::path out = copy.dir.path() / "out", err = copy.dir.path() / "err";
-        Process about({"sh", "-c", "exec \"$0\" /c >'" + out.string() + "' 2>'" + err.string() + "'",
-                       copy.program.string()});
+        ChildSetup files;
+        files.outputFile = out.string();
+        files.errorFile = err.string();
+        Process about({copy.program.string(), "/c"}, files);
         // The box cannot show, so the text goes where it goes without a
         // display, and the status says the installation is broken.
         EXPECT_EQ(about.waitExit(10s), 1) << label;

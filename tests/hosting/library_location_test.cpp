@@ -19,14 +19,16 @@ const char* const kLibraryPaths[] = {nullptr, "", ":", "/a::/b", "/usr/lib:", ".
 std::pair<int, std::string> recordAphorism(const std::string& program, const fs::path& cwd, const char* libraryPath,
                                            const fs::path& planted) {
     const auto err = cwd / "err";
-    std::string command = "cd '" + cwd.string() + "' && ";
+    ChildSetup setup;
+    setup.errorFile = err.string();
+    setup.workingDir = cwd.string();
     if (!libraryPath)
-        command += "unset LD_LIBRARY_PATH; ";
+        setup.env = {"LD_LIBRARY_PATH"};
     else
-        command += "export LD_LIBRARY_PATH='" +
-                   (std::string(libraryPath) == "PLANTED" ? planted.string() : std::string(libraryPath)) + "'; ";
-    command += "exec '" + program + "' --record out --scene 3 --duration 7 --seed 1";
-    const int status = runWithError({"/bin/sh", "-c", command}, err);
+        setup.env = {"LD_LIBRARY_PATH=" +
+                     (std::string(libraryPath) == "PLANTED" ? planted.string() : std::string(libraryPath))};
+    Process recording({program, "--record", "out", "--scene", "3", "--duration", "7", "--seed", "1"}, setup);
+    const int status = recording.waitExit();
     return {status, readFile(err)};
 }
 

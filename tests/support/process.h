@@ -5,6 +5,7 @@
 //   sszek::test::run({"xdotool", "key", "shift"});  // exit status of a command
 //   sszek::test::capture({"ffprobe", ...});          // its standard output
 //   sszek::test::runWithError(argv, errFile, {"TMPDIR=/x"});  // standard error into a file
+//   Process p(argv, ChildSetup{...});      // files, environment and working folder of its own
 //
 // Header-only, POSIX.
 #pragma once
@@ -47,6 +48,7 @@ struct ChildSetup {
     std::string errorFile;         // into this file, created or emptied; empty: ours
     bool errorToOutput = false;    // standard error where standard output goes
     std::vector<std::string> env;  // NAME=VALUE entries that replace ours or add to them; NAME alone unsets it
+    std::string workingDir;        // where it starts; empty: where we are
 };
 
 // A child process, killed and reaped by the destructor if it still runs.
@@ -147,6 +149,8 @@ private:
         else if (!setup.errorFile.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, setup.errorFile.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // After the files, so that relative names in them are ours.
+        if (!setup.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.workingDir.c_str());
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (fds[1] >= 0) ::close(fds[1]);
