@@ -57,8 +57,11 @@ std::shared_ptr<SdlModule> SdlModule::load() {
     }
     dlerror();
     // Never unmapped once loaded: SDL's libraries leave threads and exit
-    // handlers behind them that would run into code no longer there.
-    Handle handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
+    // handlers behind them that would run into code no longer there. Lazy
+    // binding for SDL and the dozens of libraries it brings, as at a
+    // program's start; the module itself is linked to bind at once, so a
+    // symbol the program does not offer fails here, not at its first call.
+    Handle handle(dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE));
     if (!handle) {
         const char* why = dlerror();
         cannotLoad(why ? why : path.string() + ": unknown error");
