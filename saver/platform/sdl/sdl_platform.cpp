@@ -268,7 +268,10 @@ void SdlPlatform::show() {
     if (options_.mode == DisplayMode::FullScreen) grabInput();
 
     // A window that appears under a resting pointer gets one move at the
-    // pointer's place; the saver only records that one.
+    // pointer's place; the saver only records that one. Wayland tells no
+    // client where the pointer is until it enters, and then sends that move
+    // itself: a guess here would be a second move, elsewhere, that ends the show.
+    if (!native_.display) return;
     int globalX = 0, globalY = 0;
     SDL_GetGlobalMouseState(&globalX, &globalY);
     const PixelRect area = surfaceRootArea();

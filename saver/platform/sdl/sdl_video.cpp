@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "platform/display.h"
 
@@ -49,11 +50,6 @@ Video::Video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // The window surface stays the window system's own image (shared
-    // memory on X11): damaged rectangles go straight to the server, and
-    // SDL does not recreate the window for an OpenGL texture behind our
-    // back.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A screen saver belongs on the desktop's display, never on a bare
     // console or an off-screen driver that SDL would fall back to.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
@@ -77,6 +73,13 @@ Video::Video() {
                             " (" + lastError() +
                             "); check DISPLAY and that the X server runs, or record the show with --record DIR");
     }
+    // On X11 the window surface stays the window system's own image (shared
+    // memory): damaged rectangles go straight to the server, and SDL does
+    // not recreate the window for an OpenGL texture behind our back. Wayland
+    // has no such image in SDL: its window surface is always a renderer's
+    // texture, and forbidding that leaves the window without pixels.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string_view(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Typed keys are key presses to us; an input method must not eat them.
     SDL_StopTextInput();
 }
