@@ -12,9 +12,9 @@ RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpang
 # What the tests and benchmarks need besides: the X server with the fonts of
 # its message boxes, the tools that drive and photograph it, the host, and
 # groff for the manual pages; locales builds the Japanese locales the clock
-# is tested in.
+# is tested in; weston is the compositor of a session with only Wayland.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
-  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg)
+  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston)
 
 say() { echo "sszek: $*" >&2; }
 
