@@ -141,6 +141,33 @@ TEST_P(EveryDepth, APreviewIsScaledIntoTheHostsWindowWithItsShapeKept) {
     XSync(dpy(), False);
 }
 
+// A display that cannot share our memory (a remote one) gets the pixels over
+// the connection; the server here simply has no MIT-SHM.
+TEST(WithoutSharedMemory, FramesGoOverTheConnection) {
+    Xvfb server("640x480x24", {"-extension", "MIT-SHM"});
+    if (!server.running()) GTEST_SKIP() << server.problem();
+    XDisplayPtr d(XOpenDisplay(server.display().c_str()));
+    ASSERT_TRUE(d);
+    int opcode = 0, event = 0, error = 0;
+    ASSERT_FALSE(XQueryExtension(d.get(), "MIT-SHM", &opcode, &event, &error)) << "the server still offers MIT-SHM";
+    auto platform = openDisplay(DisplayOptions{});
+    FrameBuffer fb = platform->frameBuffer();
+    for (int y = 0; y < fb.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.stride);
+        for (int x = 0; x < fb.width; ++x) row[x] = (x / 8 % 2) ? 0x20A040 : 0xC02060;  // stripes: no fill
+    }
+    platform->show();
+    const PixelRect all{0, 0, fb.width, fb.height};
+    platform->present(std::span<const PixelRect>(&all, 1));
+    XSync(d.get(), False);
+    const Pixels shot = readRoot(d.get(), 0, 0, 640, 480);
+    ASSERT_EQ(shot.rgb.size(), 640u * 480);
+    EXPECT_EQ(shot.at(0, 0), 0xC02060u);
+    EXPECT_EQ(shot.at(8, 0), 0x20A040u);
+    EXPECT_EQ(shot.at(639, 479), 0x20A040u);
+    EXPECT_EQ(shot.at(624, 479), 0xC02060u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, EveryDepth, ::testing::Values(16, 24, 30),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Depth" + std::to_string(info.param);
