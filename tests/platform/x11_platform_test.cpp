@@ -166,14 +166,20 @@ std::string utf8Property(Display* d, Window w, const char* property) {
     return value;
 }
 
-TEST_F(RealPlatform, AWindowIsCentredNamedForTheWindowManagerAndClosedByIt) {
+// An ordinary 320x200 window, shown and settled, and its id (0: not found).
+std::pair<std::unique_ptr<Platform>, Window> shownWindow(Display* d) {
     DisplayOptions options;
     options.mode = DisplayMode::Window;
     options.windowSize = {320, 200};
     auto platform = openDisplay(options);
     platform->show();
-    drain(*platform);
-    const Window w = windowTitled(dpy(), "SCRNSAVE:ZEK");
+    while (platform->waitInput(300ms)) {
+    }
+    return {std::move(platform), windowTitled(d, "SCRNSAVE:ZEK")};
+}
+
+TEST_F(RealPlatform, AWindowIsCentredNamedForTheWindowManagerAndClosedByIt) {
+    auto [platform, w] = shownWindow(dpy());
     ASSERT_NE(w, 0u) << "no mapped window with the title WM_NAME \"SCRNSAVE:ZEK\"";
     EXPECT_EQ(utf8Property(dpy(), w, "_NET_WM_NAME"), "SCRNSAVE:ZEK");
     XClassHint hint{};
@@ -211,13 +217,7 @@ TEST_F(RealPlatform, AWindowIsCentredNamedForTheWindowManagerAndClosedByIt) {
 }
 
 TEST_F(RealPlatform, AWindowThatTheUserResizesHasANewFrame) {
-    DisplayOptions options;
-    options.mode = DisplayMode::Window;
-    options.windowSize = {320, 200};
-    auto platform = openDisplay(options);
-    platform->show();
-    drain(*platform);
-    const Window w = windowTitled(dpy(), "SCRNSAVE:ZEK");
+    auto [platform, w] = shownWindow(dpy());
     ASSERT_NE(w, 0u);
     XResizeWindow(dpy(), w, 400, 300);
     XSync(dpy(), False);
