@@ -1,6 +1,7 @@
 // PNG frames of a recording: every file decodes to exactly the frame it was
 // made from, whatever part of it changed; a frame the same as the last one
 // written makes no file; a file that cannot be written leaves nothing.
+#include "runtime/cairo_handles.h"
 #include "shell/png_encoder.h"
 #include "shell/picture_file.h"
 #include "shell/recorder.h"
@@ -41,7 +42,7 @@ platform::Image decode(const std::vector<std::uint8_t>& png) {
         const std::vector<std::uint8_t>& data;
         std::size_t at = 0;
     } reader{png};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+    const runtime::CairoSurface owned(cairo_image_surface_create_from_png_stream(
         [](void* closure, unsigned char* out, unsigned int length) {
             auto* r = static_cast<Reader*>(closure);
             if (r->at + length > r->data.size()) return CAIRO_STATUS_READ_ERROR;
@@ -49,7 +50,8 @@ platform::Image decode(const std::vector<std::uint8_t>& png) {
             r->at += length;
             return CAIRO_STATUS_SUCCESS;
         },
-        &reader);
+        &reader));
+    cairo_surface_t* s = owned.get();
     EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_format(s), CAIRO_FORMAT_RGB24);  // no alpha in the file
     platform::Image img{cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), {}};
@@ -58,7 +60,6 @@ platform::Image decode(const std::vector<std::uint8_t>& png) {
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
             img.pixels.push_back(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
-    cairo_surface_destroy(s);
     return img;
 }
 

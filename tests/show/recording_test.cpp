@@ -1,5 +1,6 @@
 // End to end: the built sszek records scenes 2, 6 and 99 at 640x480 over a
 // known desktop picture; the frames show what each scene draws.
+#include "runtime/cairo_handles.h"
 #include "shell/picture_file.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -28,18 +29,18 @@ class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
         // A desktop of blue and light squares.
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 480);
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-        cairo_paint(cr);
-        cairo_set_source_rgb(cr, 0.1, 0.3, 0.7);
-        for (int y = 0; y < 480; y += 40)
-            for (int x = (y / 40 % 2) * 40; x < 640; x += 80) cairo_rectangle(cr, x, y, 40, 40);
-        cairo_fill(cr);
-        cairo_destroy(cr);
+        runtime::CairoSurface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 480));
+        {
+            runtime::CairoContext cr(cairo_create(s.get()));
+            cairo_set_source_rgb(cr.get(), 0.85, 0.85, 0.85);
+            cairo_paint(cr.get());
+            cairo_set_source_rgb(cr.get(), 0.1, 0.3, 0.7);
+            for (int y = 0; y < 480; y += 40)
+                for (int x = (y / 40 % 2) * 40; x < 640; x += 80) cairo_rectangle(cr.get(), x, y, 40, 40);
+            cairo_fill(cr.get());
+        }
         desktop_ = (dir_.path() / "desktop.png").string();
-        ASSERT_EQ(cairo_surface_write_to_png(s, desktop_.c_str()), CAIRO_STATUS_SUCCESS);
-        cairo_surface_destroy(s);
+        ASSERT_EQ(cairo_surface_write_to_png(s.get(), desktop_.c_str()), CAIRO_STATUS_SUCCESS);
     }
 
     // Records `seconds` of one scene; returns the folder of frames.
