@@ -10,8 +10,7 @@
 // millisecond apart, so the polling barely takes the server from the
 // program), note the time, let it settle, end it with SIGTERM, clear the root
 // and wait until the server shows some other colour again.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "root_colour.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -33,10 +32,7 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
+using sszek::bench::DisplayCloser;
 
 struct Program {
     std::string name;
@@ -48,19 +44,7 @@ struct Program {
     std::vector<double> ms;
 };
 
-unsigned long pixelAt(Display* d, int x, int y) {
-    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
-    const unsigned long p = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return p & 0xFFFFFFul;
-}
-
-bool shows(Program& p) {
-    Display* d = p.connection.get();
-    return pixelAt(d, p.width / 2, p.height / 2) == p.colour && pixelAt(d, 0, 0) == p.colour &&
-           pixelAt(d, p.width - 1, p.height - 1) == p.colour;
-}
+bool shows(Program& p) { return sszek::bench::screenShows(p.connection.get(), p.width, p.height, p.colour); }
 
 std::vector<char*> argvOf(Program& p) {
     std::vector<char*> v;

@@ -14,8 +14,7 @@
 // whose outline has no black page to give back (the worst case for memory).
 //
 //   bench_idle [--runs N] [--quiet-ms MS] [--busy-desktop] [SSZEK]
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "root_colour.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -41,23 +40,9 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using sszek::bench::DisplayCloser;
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
-unsigned long pixelAt(Display* d, int x, int y) {
-    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return ~0ul;
-    const unsigned long p = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return p & 0xFFFFFFul;
-}
-
-bool coveredInDarkBlue(Display* d, int w, int h) {
-    return pixelAt(d, w / 2, h / 2) == 0x000040 && pixelAt(d, 0, 0) == 0x000040 &&
-           pixelAt(d, w - 1, h - 1) == 0x000040;
-}
+bool coveredInDarkBlue(Display* d, int w, int h) { return sszek::bench::screenShows(d, w, h, 0x000040); }
 
 // utime + stime in clock ticks, from /proc/PID/stat (fields 14 and 15).
 long cpuTicks(pid_t pid) {
