@@ -78,6 +78,30 @@ TEST_F(RealPlatform, FullScreenCoversTheScreenAndShowsWhatIsPresented) {
     EXPECT_EQ(shot->pixel(250, 139), 0x000040u);
 }
 
+TEST_F(RealPlatform, WhatAnotherWindowUncoversIsPaintedAgainFromTheKeptFrame) {
+    auto platform = openDisplay(DisplayOptions{});
+    platform->setBackground(0xFFFFFF);
+    platform->show();
+    FrameBuffer fb = platform->frameBuffer();
+    fillFrame(fb, 0x000040, {0, 0, 640, 480});
+    fillFrame(fb, 0xFF8000, {300, 200, 8, 8});
+    presentAll(*platform);
+    drain(*platform);
+    // Another window over part of it, gone again: the server forgets what
+    // was under it and asks for it.
+    Window cover = makeWindow(250, 150, 200, 150);
+    XUnmapWindow(dpy(), cover);
+    XSync(dpy(), False);
+    drain(*platform);
+    auto shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->uniform(250, 150, 50, 150, 0x000040)) << "the uncovered part shows 0x" << std::hex
+                                                            << shot->pixel(250, 150);
+    EXPECT_TRUE(shot->uniform(300, 200, 8, 8, 0xFF8000));
+    XDestroyWindow(dpy(), cover);
+    XSync(dpy(), False);
+}
+
 TEST_F(RealPlatform, DesktopIsReadBeforeTheSurfaceHidesIt) {
     fill(root(), 0x204060, 0, 0, 640, 480);
     fill(root(), 0xFFFFFF, 3, 4, 1, 1);

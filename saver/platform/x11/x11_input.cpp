@@ -52,7 +52,8 @@ void InputQueue::translate(const XEvent& event) {
     case Expose:
         // The frame is kept whole here, so what the server lost is repainted
         // without bothering the runtime.
-        if (event.xexpose.window == window_ && shown_ && !windowGone_ && frame_.composed())
+        if (event.xexpose.window == window_ && shown_ && !windowGone_ && frame_.composed() &&
+            !frame_.sentWholeAfter(event.xexpose.serial))
             frame_.repaint(PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
         break;
     case MotionNotify:

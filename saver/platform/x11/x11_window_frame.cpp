@@ -1,5 +1,7 @@
 #include "platform/x11/x11_window_frame.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 
 #include "platform/commit_pages.h"
@@ -92,6 +94,9 @@ void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {
     for (const PixelRect& r : damage)
         if (PixelRect c = clipped(r, size()); !c.empty()) rects.push_back(c);
     if (rects.empty()) return;
+    // A preview's whole window is only sent with its bars, by presentAll().
+    if (!scaler_ && rects.size() == 1 && rects[0] == PixelRect{0, 0, frame_.width, frame_.height})
+        wholeSentAt_ = NextRequest(display_);
     if (scaler_) {
         presentScaled(rects);
         return;
@@ -135,6 +140,7 @@ void WindowFrame::presentScaled(std::span<const PixelRect> rects) {
 void WindowFrame::presentAll(bool onScreen) {
     if (!onScreen) return;
     if (scaler_) {
+        wholeSentAt_ = NextRequest(display_);
         // The bars around a preview whose shape is not the window's.
         const PixelSize window = image_->size();
         const PixelRect v = scaler_->viewport();

@@ -44,6 +44,10 @@ public:
     void presentAll(bool onScreen);
     // Draws the window's `area` again from the kept frame (an expose).
     void repaint(PixelRect area);
+    // Whether the whole frame was sent after the server handled request
+    // `serial`: an expose it reported then is painted over already (the
+    // one that comes with mapping the window, before the first frame).
+    bool sentWholeAfter(unsigned long serial) const { return wholeSentAt_ > serial; }
 
     // A point of the window in frame coordinates (they differ in a preview).
     std::pair<int, int> fromWindow(int x, int y) const;
@@ -62,6 +66,7 @@ private:
     std::vector<std::uint32_t> shadow_;  // the frame, where it is not the image
     std::vector<std::uint32_t> scaled_;  // a preview's window pixels, where the image converts
     FrameBuffer frame_{};
+    unsigned long wholeSentAt_ = 0;  // the first request of the last whole frame sent
     bool direct_ = false;
     bool committed_ = false;
     bool composed_ = false;
