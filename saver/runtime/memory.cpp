@@ -8,6 +8,10 @@ namespace sszek::runtime {
 // (a reset page's contents are undefined), so they stay.
 void releaseZeroPages(void*, std::size_t) {}
 
+ZeroPageRelease::ZeroPageRelease(void*, std::size_t) {}
+void ZeroPageRelease::written(const void*, std::size_t) {}
+void ZeroPageRelease::release() {}
+
 }  // namespace sszek::runtime
 
 #else
@@ -16,33 +20,76 @@ void releaseZeroPages(void*, std::size_t) {}
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace sszek::runtime {
+namespace {
 
-void releaseZeroPages(void* data, std::size_t bytes) {
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+// The bytes or-ed together, without stopping early: a loop the compiler
+// widens, much quicker over a screen's worth of pages than looking at each
+// word in turn.
+bool allZero(const unsigned char* p, std::size_t bytes) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= bytes; i += sizeof(std::uint64_t)) {
+        std::uint64_t word;
+        __builtin_memcpy(&word, p + i, sizeof word);
+        any |= word;
+    }
+    for (; i < bytes; ++i) any |= p[i];
+    return any == 0;
+}
+
+}  // namespace
+
+ZeroPageRelease::ZeroPageRelease(void* data, std::size_t bytes)
+    : page_(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE))) {
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t end = (begin + bytes) / page * page;
+    first_ = (begin + page_ - 1) / page_ * page_;
+    end_ = std::max(first_, (begin + bytes) / page_ * page_);
+    zeroBytes_.assign((end_ - first_) / page_, 0);
+    kept_.assign(zeroBytes_.size(), false);
+}
+
+void ZeroPageRelease::written(const void* part, std::size_t bytes) {
+    auto at = reinterpret_cast<std::uintptr_t>(part);
+    const std::uintptr_t stop = at + bytes;
+    while (at < stop) {
+        // Up to the next page boundary.
+        const std::uintptr_t next = std::min(stop, (at / page_ + 1) * page_);
+        if (at >= first_ && at < end_) {
+            const std::size_t i = (at - first_) / page_;
+            if (!kept_[i]) {
+                if (allZero(reinterpret_cast<const unsigned char*>(at), next - at))
+                    zeroBytes_[i] += static_cast<std::uint32_t>(next - at);
+                else
+                    kept_[i] = true;
+            }
+        }
+        at = next;
+    }
+}
+
+void ZeroPageRelease::release() {
     std::uintptr_t runStart = 0;
     auto flush = [&](std::uintptr_t runEnd) {
         if (runStart && runEnd > runStart) madvise(reinterpret_cast<void*>(runStart), runEnd - runStart, MADV_DONTNEED);
         runStart = 0;
     };
-    for (std::uintptr_t p = first; p < end; p += page) {
-        // The page's words or-ed together, without stopping early: a loop the
-        // compiler widens, much quicker over a screen's worth of pages than
-        // looking at each word in turn.
-        const auto* words = reinterpret_cast<const std::uint64_t*>(p);
-        std::uint64_t any = 0;
-        for (std::size_t i = 0; i < page / sizeof(std::uint64_t); ++i) any |= words[i];
-        const bool zero = any == 0;
+    for (std::size_t i = 0; i < zeroBytes_.size(); ++i) {
+        const std::uintptr_t p = first_ + i * page_;
+        const bool zero = !kept_[i] && zeroBytes_[i] == page_;
         if (zero && !runStart) runStart = p;
         if (!zero) flush(p);
     }
-    flush(end);
+    flush(end_);
+    // Once only: the pages are the system's now.
+    std::fill(zeroBytes_.begin(), zeroBytes_.end(), 0);
+}
+
+void releaseZeroPages(void* data, std::size_t bytes) {
+    ZeroPageRelease pages(data, bytes);
+    pages.written(data, bytes);
+    pages.release();
 }
 
 }  // namespace sszek::runtime

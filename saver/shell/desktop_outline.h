@@ -12,5 +12,8 @@ namespace sszek::shell {
 platform::Image outlineOf(const platform::Image& desktop, int width, int height);
 // The same, reusing the desktop's own pixels when it has the screen's size.
 platform::Image outlineOf(platform::Image&& desktop, int width, int height);
+// The outline as the form keeps it for the whole run: even areas of the
+// desktop turn black, and its black pages are given back to the system.
+platform::Image outlineForTheRun(platform::Image&& desktop, int width, int height);
 
 }  // namespace sszek::shell

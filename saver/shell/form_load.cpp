@@ -2,8 +2,6 @@
 
 #include "shell/desktop_outline.h"
 
-#include "runtime/memory.h"
-
 #include <cmath>
 #include <future>
 #include <memory>
@@ -15,18 +13,6 @@ const char* aboutText() {
            "格言と時刻の寸劇を次々に映すスクリーンセーバーです。\n"
            "設定できる項目はありません。";
 }
-
-namespace {
-
-platform::Image outlineForTheRun(platform::Image&& desktop, int width, int height) {
-    platform::Image outline = outlineOf(std::move(desktop), width, height);
-    // Even areas of the desktop turn black in the outline; the picture lives
-    // for the whole run, so its black pages need no memory.
-    runtime::releaseZeroPages(outline.pixels.data(), outline.pixels.size() * sizeof(outline.pixels[0]));
-    return outline;
-}
-
-}  // namespace
 
 void Form_Load(SaverForm& f, const LoadEnvironment& env) {
     runtime::Runtime& rt = f.rt;
