@@ -1,5 +1,6 @@
 #include "platform/x11/x11_desktop.h"
 
+#include "platform/commit_pages.h"
 #include "platform/x11/x11_errors.h"
 
 #include <X11/Xatom.h>
@@ -171,6 +172,8 @@ std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* v
     image.width = area.width;
     image.height = area.height;
     image.pixels.reserve(static_cast<std::size_t>(area.width) * area.height);
+    // Every page is written below; one call provides them all.
+    commitPages(image.pixels.data(), image.pixels.capacity() * sizeof(std::uint32_t));
 
     // About a megabyte a band: few round trips, little memory.
     const int bandRows = std::clamp((1 << 18) / std::max(1, area.width), 1, area.height);
@@ -181,7 +184,9 @@ std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* v
         if (band.usable()) {
             XImage* shared = band.image();
             shared->height = rows;
-            if (XShmGetImage(display, drawable, shared, area.x, area.y + y, AllPlanes) && !trap.failed()) {
+            // The call fails when the server answers with an error: no
+            // round trip of its own is needed to know.
+            if (XShmGetImage(display, drawable, shared, area.x, area.y + y, AllPlanes)) {
                 converter.append(shared, rows, image.pixels, area.width);
                 continue;
             }
