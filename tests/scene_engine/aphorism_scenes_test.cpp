@@ -156,14 +156,18 @@ TEST(Scroll, EachTickComposesOnlyWhereTheLabelWasAndIs) {
 
 // ---- Fade -----------------------------------------------------------------
 
-struct Fading : FormFixture {
-    explicit Fading(platform::PixelSize size = {640, 480}) : FormFixture(size) {
-        f.OnlyScene = 4;
+// Scene `Scene` alone, past its first call at 5 s; its steps come every 300 ms.
+template <std::int16_t Scene>
+struct InScene : FormFixture {
+    explicit InScene(platform::PixelSize size = {640, 480}) : FormFixture(size) {
+        f.OnlyScene = Scene;
         EXPECT_TRUE(rt.runUntil(5000));
-        EXPECT_EQ(f.CurrentScene, 4);
+        EXPECT_EQ(f.CurrentScene, Scene);
     }
     bool toTick(int k) { return rt.runUntil(5000 + 300 * k); }
 };
+
+using Fading = InScene<4>;
 
 TEST(Fade, GreyLevelOfEveryPhase) {
     Fading x;
@@ -240,14 +244,7 @@ TEST(Fade, CentredAtTheFirstSizeThatIsNarrowerThanTheScreen) {
 
 // ---- Shrink ---------------------------------------------------------------
 
-struct Shrinking : FormFixture {
-    explicit Shrinking(platform::PixelSize size = {640, 480}) : FormFixture(size) {
-        f.OnlyScene = 5;
-        EXPECT_TRUE(rt.runUntil(5000));
-        EXPECT_EQ(f.CurrentScene, 5);
-    }
-    bool toTick(int k) { return rt.runUntil(5000 + 300 * k); }
-};
+using Shrinking = InScene<5>;
 
 TEST(Shrink, FirstCallPreparesTheHiddenLabelAt160Points) {
     Shrinking x;
