@@ -3,8 +3,12 @@
 # beside xscreensaver's
 # `fontglide -root`, each on its own private Xvfb, both over the same wall
 # time. Reads utime + stime from /proc/<pid>/stat at the end of the run.
+# With --beside, a second sszek (another build, say the one before a change)
+# plays the same show on a third Xvfb in the same run, so both are compared
+# with the same fontglide.
 #
 #   bench/fontglide_cpu.sh [--seconds N] [--size WxH] [--window] [--scene N|all] [--seed N] [--sszek PATH]
+#                          [--beside PATH]
 #
 # Needs the Debian packages xvfb and xscreensaver-data-extra.
 set -euo pipefail
@@ -16,6 +20,7 @@ scene=3
 seed=
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sszek="${SSZEK:-$here/build/bin/sszek}"
+beside=
 fontglide=/usr/libexec/xscreensaver/fontglide
 
 while [ $# -gt 0 ]; do
@@ -26,11 +31,13 @@ while [ $# -gt 0 ]; do
     --scene) scene="$2"; shift 2 ;;
     --seed) seed="$2"; shift 2 ;;
     --sszek) sszek="$2"; shift 2 ;;
+    --beside) beside="$2"; shift 2 ;;
     *) echo "fontglide_cpu.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
   esac
 done
 
 [ -x "$sszek" ] || { echo "fontglide_cpu.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
+[ -z "$beside" ] || [ -x "$beside" ] || { echo "fontglide_cpu.sh: no sszek at $beside; build it or fix --beside PATH" >&2; exit 1; }
 [ -x "$fontglide" ] || { echo "fontglide_cpu.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
@@ -52,6 +59,10 @@ xvfb_start "$size"
 display_a="$xvfb_display" xvfb_a="$xvfb_pid"
 xvfb_start "$size"
 display_b="$xvfb_display" xvfb_b="$xvfb_pid"
+if [ -n "$beside" ]; then
+  xvfb_start "$size"
+  display_c="$xvfb_display" xvfb_c="$xvfb_pid"
+fi
 
 if [ "$window" = 1 ]; then mode=(--window="$size"); else mode=(); fi
 show=()
@@ -60,12 +71,18 @@ show=()
 DISPLAY="$display_a" "$sszek" "${mode[@]}" "${show[@]}" >"$work/sszek.log" 2>&1 &
 sszek_pid=$!
 bench_track "$sszek_pid"
+beside_pid=
+if [ -n "$beside" ]; then
+  DISPLAY="$display_c" "$beside" "${mode[@]}" "${show[@]}" >"$work/beside.log" 2>&1 &
+  beside_pid=$!
+  bench_track "$beside_pid"
+fi
 DISPLAY="$display_b" "$fontglide" -root >"$work/fontglide.log" 2>&1 &
 fontglide_pid=$!
 bench_track "$fontglide_pid"
 
 sleep "$seconds"
-for p in $sszek_pid $fontglide_pid; do
+for p in $sszek_pid $fontglide_pid $beside_pid; do
   kill -0 "$p" 2>/dev/null || { echo "fontglide_cpu.sh: process $p ended early:" >&2; cat "$work"/*.log >&2; exit 1; }
 done
 
@@ -77,3 +94,8 @@ echo "wall seconds:          $seconds at $size$([ "$window" = 1 ] && echo ' (win
 echo "sszek ${show[*]:-(whole show)} CPU s: $a   (its Xvfb: $xa)"
 echo "fontglide -root CPU s: $b   (its Xvfb: $xb)"
 echo "ratio sszek/fontglide: $(echo "scale=3; $a / $b" | bc)"
+if [ -n "$beside" ]; then
+  c=$(cpu_of "$beside_pid")
+  echo "beside ($beside) CPU s: $c   (its Xvfb: $(cpu_of "$xvfb_c"))"
+  echo "ratio beside/fontglide: $(echo "scale=3; $c / $b" | bc)"
+fi
