@@ -1,7 +1,8 @@
 // CPU of one whole run of a scene (first call to last step) on the virtual
 // clock, composing every frame as the show does: the fading aphorism (its
 // grey steps), the shrinking one (a new size every step), the pledges (text
-// printed at random sizes) and the scroll (a label moving over the surface).
+// printed at random sizes) and the scroll (a label moving over the surface),
+// and the lighter ones beside them: the terminal, the figures and the clock.
 // Run it beside the same file built from an older tree to compare.
 #include "support/headless_form.h"
 
@@ -35,6 +36,9 @@ BENCHMARK(PlayScene)
     ->Args({5, 1920, 1080})
     ->Args({99, 1920, 1080})
     ->Args({3, 1920, 1080})
+    ->Args({1, 1920, 1080})
+    ->Args({2, 1920, 1080})
+    ->Args({6, 1920, 1080})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
