@@ -46,9 +46,12 @@ int stackingGroup(const Control* c) {
 }
 
 std::vector<Control*> inStackingOrder(const std::vector<Control*>& children) {
-    std::vector<Control*> ordered = children;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Control* a, const Control* b) { return stackingGroup(a) < stackingGroup(b); });
+    // Composed on every frame: one allocation, no sort.
+    std::vector<Control*> ordered;
+    ordered.reserve(children.size());
+    for (int group : {0, 1})
+        for (Control* c : children)
+            if (stackingGroup(c) == group) ordered.push_back(c);
     return ordered;
 }
 
