@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace sszek::runtime {
@@ -59,6 +60,26 @@ void Layer::recolour(int width, int height, Colour colour) {
         }
     }
     cairo_surface_mark_dirty(s);
+}
+
+CoverageTable Layer::coverageTable(Colour colour, Colour under) {
+    Layer ramp(256, 1);
+    cairo_surface_t* s = ramp.impl_->surface.get();
+    cairo_surface_flush(s);
+    auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+    for (std::uint32_t a = 0; a < 256; ++a) row[a] = a << 24;
+    cairo_surface_mark_dirty(s);
+    ramp.recolour(256, 1, colour);
+    platform::Image flat{256, 1, std::vector<std::uint32_t>(256)};
+    {
+        Canvas canvas(flat);
+        canvas.paint(under);
+        canvas.drawLayer(ramp, 0, 0);
+        canvas.flush();
+    }
+    CoverageTable table;
+    std::copy(flat.pixels.begin(), flat.pixels.end(), table.begin());
+    return table;
 }
 
 PictureView::PictureView() : impl_(std::make_unique<Impl>()) {}
@@ -129,6 +150,49 @@ void Canvas::outline(double x, double y, double width, double height, double pen
 void Canvas::drawLayer(const Layer& layer, int x, int y) {
     cairo_set_source_surface(impl_->cr.get(), layer.impl().surface.get(), x, y);
     cairo_paint(impl_->cr.get());
+}
+
+void Canvas::drawCoverage(const Layer& layer, int x, int y, const CoverageTable& table) {
+    cairo_t* cr = impl_->cr.get();
+    cairo_surface_t* from = layer.impl().surface.get();
+    cairo_surface_flush(from);
+    const auto* in = cairo_image_surface_get_data(from);
+    const int inStride = cairo_image_surface_get_stride(from);
+    // The clip is always a rectangle here, so its extents are the clip.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    int x0 = std::max(x, static_cast<int>(std::floor(cx0))), y0 = std::max(y, static_cast<int>(std::floor(cy0)));
+    int x1 = std::min(x + layer.width(), static_cast<int>(std::ceil(cx1)));
+    int y1 = std::min(y + layer.height(), static_cast<int>(std::ceil(cy1)));
+    if (x1 <= x0 || y1 <= y0) return;
+    auto pixelsFor = [&](std::uint32_t* out, std::ptrdiff_t outStride, int ox, int oy) {
+        for (int py = y0; py < y1; ++py) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(py - y) * inStride);
+            auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(out) + (py - oy) * outStride);
+            for (int px = x0; px < x1; ++px) dst[px - ox] = table[src[px - x] >> 24];
+        }
+    };
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE &&
+        cairo_image_surface_get_format(target) == CAIRO_FORMAT_RGB24) {
+        // The frame itself: written straight, as the blend would have left it.
+        cairo_surface_flush(target);
+        const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, w);
+        y1 = std::min(y1, h);
+        if (x1 <= x0 || y1 <= y0) return;
+        pixelsFor(reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+                  cairo_image_surface_get_stride(target), 0, 0);
+        cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
+        return;
+    }
+    // Any other target: the same pixels as a picture of their own.
+    platform::Image part{x1 - x0, y1 - y0, std::vector<std::uint32_t>(static_cast<std::size_t>(x1 - x0) * (y1 - y0))};
+    pixelsFor(part.pixels.data(), static_cast<std::ptrdiff_t>(part.width) * 4, x0, y0);
+    PictureView view;
+    drawPicture(part, view, x0, y0);
 }
 
 void Canvas::drawPicture(const platform::Image& picture, PictureView& view, int x, int y) {

@@ -8,9 +8,15 @@
 #include "platform/platform.h"
 #include "runtime/numbers.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 namespace sszek::runtime {
+
+// For each coverage a (0 to 255), the pixel that drawing a layer's pixel of
+// coverage a, recoloured to one colour, over a plain colour leaves.
+using CoverageTable = std::array<std::uint32_t, 256>;
 
 // A persistent image: transparent where nothing was drawn.
 class Layer {
@@ -27,6 +33,10 @@ public:
     // `colour`, each pixel keeping its coverage, exactly as if it had been
     // drawn in that colour (for text the text engine calls recolourable).
     void recolour(int width, int height, Colour colour);
+
+    // What recolour(colour) and then drawing the layer over `under` give,
+    // coverage by coverage, worked out by those very operations.
+    static CoverageTable coverageTable(Colour colour, Colour under);
 
     struct Impl;
     Impl& impl() const { return *impl_; }
@@ -80,6 +90,10 @@ public:
     void outline(double x, double y, double width, double height, double penWidth, Colour colour);
     // A layer over what is there, its top-left corner at (x, y).
     void drawLayer(const Layer& layer, int x, int y);
+    // A layer, its top-left corner at (x, y), every pixel inside the clip
+    // and the layer replaced by the table's entry for its coverage: the
+    // layer recoloured and drawn over a plain colour, in one pass.
+    void drawCoverage(const Layer& layer, int x, int y, const CoverageTable& table);
     // A picture, opaque, its top-left corner at (x, y).
     void drawPicture(const platform::Image& picture, PictureView& view, int x, int y);
     // Makes what was drawn visible in the target's pixels.

@@ -355,12 +355,27 @@ std::optional<Colour> Label::plainColourUnder(const platform::PixelRect& box) co
 }
 
 bool Label::opaque() const {
-    // Drawn from its look laid over the colour under it, it paints its whole box.
-    if (utf8_.empty() || !lookValid_ || lookColour_ != foreColor_ || !flatUnder_) return false;
+    // Drawn from its look laid over the colour under it (a flat copy, or
+    // through the coverage table), it paints its whole box.
+    if (utf8_.empty() || !lookValid_) return false;
     const auto r = screenRect();
     if (static_cast<long long>(r.width) * r.height > kLargestCachedPixels) return false;
     const platform::PixelRect box{r.x, r.y, std::max(1, r.width), std::max(1, r.height)};
-    return flat_.width == box.width && flat_.height == box.height && plainColourUnder(box) == flatUnder_;
+    const auto under = plainColourUnder(box);
+    if (!under) return false;
+    if (lookColour_ != foreColor_) return runtime_.text().recolourable(font_);
+    return flatUnder_ == under && flat_.width == box.width && flat_.height == box.height;
+}
+
+void Label::composeCoverage(Canvas& canvas, const platform::PixelRect& box, Colour under) {
+    if (!coverageFor_ || coverageFor_->first != foreColor_ || coverageFor_->second != under) {
+        coverage_ = Layer::coverageTable(foreColor_, under);
+        coverageFor_ = std::make_pair(foreColor_, under);
+    }
+    canvas.save();
+    canvas.clip(box);
+    canvas.drawCoverage(*look_, box.x, box.y, coverage_);
+    canvas.restore();
 }
 
 bool Label::composeFlat(Canvas& canvas, const platform::PixelRect& box, Colour under) {
@@ -397,10 +412,18 @@ void Label::compose(Canvas& canvas) {
         return;
     }
     const int w = std::max(1, r.width), h = std::max(1, r.height);
+    const platform::PixelRect box{r.x, r.y, w, h};
+    const auto under = plainColourUnder(box);
     if (!lookValid_) {
         renderLook(w, h);
     } else if (lookColour_ != foreColor_) {
         if (runtime_.text().recolourable(font_)) {
+            // Over a plain colour only the coverage counts: one pass through
+            // a table, and the look keeps its colour until a blend needs it.
+            if (under) {
+                composeCoverage(canvas, box, *under);
+                return;
+            }
             look_->recolour(w, h, foreColor_);
             lookColour_ = foreColor_;
             lookChanged();
@@ -408,8 +431,7 @@ void Label::compose(Canvas& canvas) {
             renderLook(w, h);
         }
     }
-    const platform::PixelRect box{r.x, r.y, w, h};
-    if (const auto under = plainColourUnder(box); under && composeFlat(canvas, box, *under)) return;
+    if (under && composeFlat(canvas, box, *under)) return;
     // A layer kept from a larger caption holds nothing beyond this one's box.
     canvas.save();
     canvas.clip(box);

@@ -229,6 +229,7 @@ private:
     void lookChanged();
     std::optional<Colour> plainColourUnder(const platform::PixelRect& box) const;
     bool composeFlat(Canvas& canvas, const platform::PixelRect& box, Colour under);
+    void composeCoverage(Canvas& canvas, const platform::PixelRect& box, Colour under);
 
     SjisString caption_;
     std::string utf8_;
@@ -250,6 +251,10 @@ private:
     platform::Image flat_;
     PictureView flatView_;
     std::optional<Colour> flatUnder_;
+    // A new colour over a plain one (the fade's grey steps) is drawn through
+    // a table of what each coverage gives, for this colour over that one.
+    CoverageTable coverage_{};
+    std::optional<std::pair<Colour, Colour>> coverageFor_;
 };
 
 // A rectangle outline; the time announcement's frame.

@@ -65,6 +65,21 @@ void Layer::recolour(int width, int height, Colour colour) {
     }
 }
 
+CoverageTable Layer::coverageTable(Colour colour, Colour under) {
+    Layer ramp(256, 1);
+    for (std::uint32_t a = 0; a < 256; ++a) ramp.impl_->pixels[a] = a << 24;
+    ramp.recolour(256, 1, colour);
+    platform::Image flat{256, 1, std::vector<std::uint32_t>(256)};
+    {
+        Canvas canvas(flat);
+        canvas.paint(under);
+        canvas.drawLayer(ramp, 0, 0);
+    }
+    CoverageTable table;
+    std::copy(flat.pixels.begin(), flat.pixels.end(), table.begin());
+    return table;
+}
+
 PictureView::PictureView() : impl_(std::make_unique<Impl>()) {}
 PictureView::~PictureView() = default;
 void PictureView::reset() {}
@@ -210,6 +225,16 @@ void Canvas::drawLayer(const Layer& layer, int x, int y) {
             const std::uint32_t result = over(s, impl_->hasAlpha ? d : (d | 0xFF000000u));
             d = impl_->hasAlpha ? result : (result & 0xFFFFFFu);
         }
+    }
+}
+
+void Canvas::drawCoverage(const Layer& layer, int x, int y, const CoverageTable& table) {
+    const Layer::Impl& src = layer.impl();
+    const platform::PixelRect area = intersect(impl_->clip, {x, y, src.width, src.height});
+    for (int py = area.y; py < area.y + area.height; ++py) {
+        const std::uint32_t* in = src.pixels.data() + static_cast<std::size_t>(py - y) * src.width;
+        std::uint32_t* out = impl_->row(py);
+        for (int px = area.x; px < area.x + area.width; ++px) out[px] = table[in[px - x] >> 24];
     }
 }
 
