@@ -4,17 +4,16 @@
 #include "platform/end_signals.h"
 #include "platform/sdl_module.h"
 
+#include "end_signal_child.h"
 #include "x11_fixture.h"
-
-#include <sys/wait.h>
-
-#include <thread>
 
 namespace {
 
 using namespace sszek::platform;
 using namespace std::chrono_literals;
 using sszek::test::run;
+using sszek::test::sendEndSignalToWait;
+using sszek::test::WaitEnd;
 using sszek::test::XServerTest;
 
 class SdlModuleOnX : public XServerTest {
@@ -64,37 +63,7 @@ TEST_F(SdlModuleOnX, FullScreenShowsWhatIsPresentedAndTakesKeys) {
 TEST_F(SdlModuleOnX, AnEndSignalCaughtByTheProgramWakesTheModulesWait) {
     // The program installs the handlers; the module's wait must see the same
     // pipe and flag, or a host's SIGTERM would never end the show.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        catchEndSignals();
-        auto platform = openFullScreen();
-        platform->show();
-        [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
-        for (;;)
-            if (auto e = platform->waitInput(std::nullopt); e && e->kind == InputKind::Close) ::_exit(42);
-    }
-    ::close(ready[1]);
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ::close(ready[0]);
-    std::this_thread::sleep_for(100ms);
-    ::kill(child, SIGTERM);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 1000 && done == 0; ++i) {
-        done = ::waitpid(child, &status, WNOHANG);
-        if (done == 0) std::this_thread::sleep_for(10ms);
-    }
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "SIGTERM did not end the module's wait";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "SIGTERM killed it instead";
-    EXPECT_EQ(WEXITSTATUS(status), 42);
+    EXPECT_EQ(sendEndSignalToWait([this] { return openFullScreen(); }, SIGTERM), WaitEnd::Close);
 }
 
 }  // namespace

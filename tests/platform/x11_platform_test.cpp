@@ -1,9 +1,9 @@
 #include "platform/display.h"
 #include "platform/end_signals.h"
 
+#include "end_signal_child.h"
 #include "x11_fixture.h"
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,8 @@ namespace {
 using namespace sszek::platform;
 using namespace std::chrono_literals;
 using sszek::test::run;
+using sszek::test::sendEndSignalToWait;
+using sszek::test::WaitEnd;
 using sszek::test::XServerTest;
 
 class RealPlatform : public XServerTest {
@@ -263,41 +265,9 @@ TEST_F(RealPlatform, AWindowThatTheUserResizesHasANewFrame) {
 }
 
 TEST_F(RealPlatform, SignalsWakeABlockedWaitAsClose) {
-    for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            catchEndSignals();
-            auto platform = openDisplay(DisplayOptions{});
-            platform->show();
-            [[maybe_unused]] auto n = ::write(ready[1], "r", 1);
-            for (;;) {
-                auto e = platform->waitInput(std::nullopt);  // no timeout at all
-                if (e && e->kind == InputKind::Close) ::_exit(42);
-            }
-        }
-        ::close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        ::close(ready[0]);
-        std::this_thread::sleep_for(100ms);  // let it settle into the wait
-        ::kill(child, sig);
-        int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 1000 && done == 0; ++i) {
-            done = ::waitpid(child, &status, WNOHANG);
-            if (done == 0) std::this_thread::sleep_for(10ms);
-        }
-        if (done == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "signal " << sig << " did not end the wait";
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " killed it instead";
-        EXPECT_EQ(WEXITSTATUS(status), 42) << "signal " << sig;
-    }
+    for (int sig : {SIGHUP, SIGTERM, SIGINT})
+        EXPECT_EQ(sendEndSignalToWait([] { return openDisplay(DisplayOptions{}); }, sig), WaitEnd::Close)
+            << "signal " << sig;
 }
 
 TEST_F(RealPlatform, HostWindowIsDrawnIntoAndFollowed) {
