@@ -78,9 +78,10 @@ protected:
     }
     std::string saverErrors() const { return readFile(runtime_.path() / "sszek.err"); }
 
-    bool centreIs(std::uint32_t colour) const {
+    // The compositor's whole output, its panel's place included.
+    bool outputIs(std::uint32_t colour) const {
         auto shot = server_->screenshot();
-        return shot && shot->uniform(270, 190, 100, 100, colour);
+        return shot && shot->uniform(0, 0, 640, 480, colour);
     }
 
 private:
@@ -89,11 +90,11 @@ private:
     std::unique_ptr<Process> compositor_;
 };
 
-TEST_F(WaylandSession, TheShowRunsUnderTheRestingPointerAndAMoveEndsIt) {
+TEST_F(WaylandSession, TheShowCoversTheOutputRunsUnderTheRestingPointerAndAMoveEndsIt) {
     auto saver = startSaver();
-    // Its surface, before the first scene (at 5 s).
-    ASSERT_TRUE(eventually([&] { return centreIs(kDarkBlue); }, 10s))
-        << "no dark-blue surface on the compositor; sszek says: " << saverErrors();
+    // Its surface over the whole output, before the first scene (at 5 s).
+    ASSERT_TRUE(eventually([&] { return outputIs(kDarkBlue); }, 4s))
+        << "the output is not covered by the dark-blue surface; sszek says: " << saverErrors();
     // The pointer resting where the window came up is the one move it records.
     std::this_thread::sleep_for(1500ms);
     ASSERT_FALSE(saver->waitExit(0ms)) << "the show ended by itself: " << saverErrors();

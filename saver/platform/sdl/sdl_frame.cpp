@@ -79,8 +79,22 @@ const FrameBuffer& WindowFrame::buffer() {
 
 bool WindowFrame::refresh() {
     const PixelSize before = size();
+    // SDL makes the window's surface anew, blank, on every size event, also
+    // on one that keeps the size (a compositor's first configure): what was
+    // composed must survive it, as nobody composes it again.
+    std::vector<std::uint32_t> kept;
+    if (composed_ && frame_.pixels) {
+        kept.resize(static_cast<std::size_t>(frame_.width) * frame_.height);
+        for (int y = 0; y < frame_.height; ++y)
+            std::copy_n(reinterpret_cast<const std::uint32_t*>(frame_.pixels + static_cast<std::ptrdiff_t>(y) * frame_.stride),
+                        frame_.width, kept.data() + static_cast<std::size_t>(y) * frame_.width);
+    }
     acquire();
-    return size() != before;
+    if (size() != before) return true;
+    for (int y = 0; !kept.empty() && y < frame_.height; ++y)
+        std::copy_n(kept.data() + static_cast<std::size_t>(y) * frame_.width, frame_.width,
+                    reinterpret_cast<std::uint32_t*>(frame_.pixels + static_cast<std::ptrdiff_t>(y) * frame_.stride));
+    return false;
 }
 
 void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {

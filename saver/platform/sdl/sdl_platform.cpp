@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -52,6 +53,20 @@ SDL_Rect unionOfDisplays() {
         throw PlatformError("sszek: the display reports no monitor (" + lastError() +
                             "); check the X server's screen configuration");
     return all;
+}
+
+bool onX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "x11";
+}
+
+// The output a full-screen window goes to where the window system picks.
+SDL_Rect firstDisplay() {
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+        throw PlatformError("sszek: the display reports no monitor (" + lastError() +
+                            "); check the compositor's outputs");
+    return bounds;
 }
 
 SDL_Window* createOrFail(SDL_Window* window) {
@@ -106,6 +121,16 @@ SdlPlatform::SdlPlatform(const DisplayOptions& options) : options_(options) {
         // the window manager's reach (override-redirect), as screen savers
         // are: no frame, nothing stacked above it, no taskbar entry.
         fullScreenArea_ = unionOfDisplays();
+        if (!onX11()) {
+            // Wayland lets no client place or stack its own window: the
+            // compositor covers an output, panels included, with a window
+            // that asks for full screen.
+            fullScreenArea_ = firstDisplay();
+            window_.reset(createOrFail(SDL_CreateWindow(
+                options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, fullScreenArea_.w,
+                fullScreenArea_.h, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP)));
+            break;
+        }
         SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
         window_.reset(createOrFail(SDL_CreateWindow(
             options_.title.c_str(), fullScreenArea_.x, fullScreenArea_.y, fullScreenArea_.w, fullScreenArea_.h,
