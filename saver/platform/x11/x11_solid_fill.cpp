@@ -42,10 +42,13 @@ bool uniformColour(const FrameBuffer& frame, PixelRect r, std::uint32_t* rgb) {
         return reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride) + r.x;
     };
     const std::uint32_t first = row(r.y)[0] & 0xFFFFFFu;
+    // Whole rows are compared without an early exit, so the compiler can
+    // widen the loop; a difference ends the search at the row's end.
     for (int y = r.y; y < r.y + r.height; ++y) {
         const std::uint32_t* p = row(y);
-        for (int x = 0; x < r.width; ++x)
-            if ((p[x] & 0xFFFFFFu) != first) return false;
+        std::uint32_t differs = 0;
+        for (int x = 0; x < r.width; ++x) differs |= p[x] ^ first;
+        if (differs & 0xFFFFFFu) return false;
     }
     *rgb = first;
     return true;
