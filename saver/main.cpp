@@ -246,6 +246,7 @@ int play(const shell::Options& options, const std::string& programName) {
         if (desktopFile) return desktopFile;
         return display.readDesktop();
     };
+    if (!desktopFile) env.keepDesktop = [&display] { return display.keepDesktop(); };
     takeScreenLock(options, env, display);
 
     Recorders recorders;

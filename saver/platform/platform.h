@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,6 +78,15 @@ public:
     // The desktop as it looks now, read before the surface is shown; nullopt
     // where no desktop can be read.
     virtual std::optional<Image> readDesktop() = 0;
+
+    // The desktop as it looks now, kept so that its pixels can be read once
+    // the surface shows: the returned reader, called once, gives what
+    // readDesktop() would have given now. Where nothing can keep it, the
+    // pixels are read now.
+    using DesktopReader = std::function<std::optional<Image>()>;
+    virtual DesktopReader keepDesktop() {
+        return [desktop = readDesktop()]() mutable { return std::move(desktop); };
+    }
 
     // The colour the surface shows the moment it appears, before the first
     // frame reaches it (0x00RRGGBB); call before show().

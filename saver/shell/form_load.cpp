@@ -33,7 +33,14 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
 
     // 4. The desktop's outline into the form's persistent image. Where no
     // desktop can be read the image stays empty and the saver runs on.
-    if (auto desktop = env.readDesktop()) {
+    if (env.outlineWhileShowing && env.keepDesktop) {
+        // Read and outlined once the window covers the screen, before the
+        // first frame is composed.
+        rt.finishBeforeNextFrame([&f, reader = env.keepDesktop(), ScreenWidthPx, ScreenHeightPx]() mutable {
+            if (auto desktop = reader())
+                *f.Form1.persistentImage = outlineForTheRun(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
+        });
+    } else if (auto desktop = env.readDesktop()) {
         if (env.outlineWhileShowing) {
             // The default policy runs it here after all where no thread can start.
             auto outline = std::make_shared<std::future<platform::Image>>(

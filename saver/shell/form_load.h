@@ -14,6 +14,10 @@ struct LoadEnvironment {
     std::function<bool()> acquireSingleInstance = [] { return true; };
     // The desktop's pixels before the form is shown; nullopt where none can be read.
     std::function<std::optional<platform::Image>()> readDesktop = [] { return std::nullopt; };
+    // With outlineWhileShowing: the desktop as it looks before the form is
+    // shown, kept to be read once the window shows; unset, readDesktop is
+    // called at once.
+    std::function<platform::Platform::DesktopReader()> keepDesktop;
     // The About box.
     std::function<void()> showAbout = [] {};
     // A fixed seed for the program's random numbers instead of the clock.

@@ -116,6 +116,31 @@ TEST_F(RealPlatform, DesktopIsReadBeforeTheSurfaceHidesIt) {
     EXPECT_EQ(desktop->at(4, 4), 0x204060u);
 }
 
+TEST_F(RealPlatform, AKeptDesktopIsTheScreenBeforeTheSurfaceCoveredIt) {
+    fill(root(), 0x204060, 0, 0, 640, 480);
+    fill(root(), 0xFFFFFF, 3, 4, 1, 1);
+    auto platform = openDisplay(DisplayOptions{});
+    auto reader = platform->keepDesktop();
+    // What changes on the screen after the desktop was kept is not in it:
+    // the root painted over, then our own window shown over everything.
+    fill(root(), 0x00FF00, 0, 0, 640, 480);
+    platform->setBackground(0x000040);
+    platform->show();
+    fillFrame(platform->frameBuffer(), 0x000040, {0, 0, 640, 480});
+    presentAll(*platform);
+    XSync(dpy(), False);
+    auto shot = server().screenshot();
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(shot->uniform(0, 0, 640, 480, 0x000040)) << "the surface does not cover the screen";
+    auto desktop = reader();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->width, 640);
+    EXPECT_EQ(desktop->height, 480);
+    EXPECT_EQ(desktop->at(3, 4), 0xFFFFFFu);
+    EXPECT_EQ(desktop->at(4, 4), 0x204060u);
+    EXPECT_EQ(desktop->at(639, 479), 0x204060u);
+}
+
 TEST_F(RealPlatform, RestingPointerGivesExactlyOneMoveOnShow) {
     ASSERT_EQ(run({"xdotool", "mousemove", "100", "120"}), 0);
     auto platform = openDisplay(DisplayOptions{});

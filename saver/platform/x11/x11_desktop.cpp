@@ -256,6 +256,59 @@ std::optional<Image> readRootWindow(Display* display, std::optional<PixelRect> a
                         clipped(area.value_or(whole), whole.width, whole.height));
 }
 
+std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* display, PixelRect area) {
+    if (display == nullptr) return std::nullopt;
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    ErrorTrap trap(display);
+    if (!XGetWindowAttributes(display, root, &attributes) || trap.failed()) return std::nullopt;
+    const PixelRect part = clipped(area, attributes.width, attributes.height);
+    if (part.empty()) return std::nullopt;
+    const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(part.width),
+                                        static_cast<unsigned>(part.height), static_cast<unsigned>(attributes.depth));
+    XGCValues values{};
+    values.subwindow_mode = IncludeInferiors;  // what the screen shows, windows and all
+    values.graphics_exposures = False;
+    GC gc = XCreateGC(display, root, GCSubwindowMode | GCGraphicsExposures, &values);
+    XCopyArea(display, root, pixmap, gc, part.x, part.y, static_cast<unsigned>(part.width),
+              static_cast<unsigned>(part.height), 0, 0);
+    XFreeGC(display, gc);
+    if (trap.failed()) {
+        // Not enough server memory for a copy, most likely.
+        XFreePixmap(display, pixmap);
+        return std::nullopt;
+    }
+    // The server copies before it handles anything sent later, our window's
+    // mapping included.
+    class Kept {
+    public:
+        Kept(Display* display, Pixmap pixmap) : display_(display), pixmap_(pixmap) {}
+        ~Kept() { release(); }
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+        Display* display() const { return display_; }
+        Pixmap pixmap() const { return pixmap_; }
+        void release() {
+            if (pixmap_ != None) XFreePixmap(display_, pixmap_);
+            pixmap_ = None;
+        }
+
+    private:
+        Display* display_;
+        Pixmap pixmap_;
+    };
+    auto kept = std::make_shared<Kept>(display, pixmap);
+    Visual* visual = attributes.visual;
+    const int depth = attributes.depth;
+    return [kept, visual, depth, part]() -> std::optional<Image> {
+        if (kept->pixmap() == None) return std::nullopt;
+        std::optional<Image> image =
+            readDrawable(kept->display(), kept->pixmap(), visual, depth, PixelRect{0, 0, part.width, part.height});
+        kept->release();
+        return image;
+    };
+}
+
 std::optional<Image> readHostScreenshot(Display* display, unsigned long window, std::optional<PixelRect> area) {
     if (display == nullptr) return std::nullopt;
     Window root = DefaultRootWindow(display);

@@ -1,6 +1,7 @@
 // Reading the desktop's pixels and the display's resources over Xlib.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/platform.h"
@@ -18,6 +19,12 @@ namespace sszek::platform::x11 {
 // straight into the image, a band of rows at a time, so the read never holds
 // a second copy of the screen.
 std::optional<Image> readRootWindow(Display* display, std::optional<PixelRect> area = std::nullopt);
+
+// The root window's pixels inside `area` copied now into a pixmap of the X
+// server's, to be read later (after our window covers the screen) without
+// the transfer on the way to it; the pixmap goes with the reader. nullopt
+// when the server cannot make the copy; then read the root at once.
+std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* display, PixelRect area);
 
 // The desktop screenshot a screen-saver host keeps for its hacks: a pixmap of
 // the whole screen named by a property on the window it hands over (or on the

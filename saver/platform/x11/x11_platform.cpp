@@ -26,6 +26,7 @@ public:
 
     ScreenInfo screen() const override;
     std::optional<Image> readDesktop() override;
+    DesktopReader keepDesktop() override;
     void setBackground(std::uint32_t rgb) override;
     void show() override;
     FrameBuffer frameBuffer() override { return frame_->buffer(); }
@@ -145,6 +146,23 @@ std::optional<Image> XlibPlatform::readDesktop() {
     if (!desktop || desktop->empty()) return std::nullopt;
     if (logicalSize_) return scaleImage(*desktop, *logicalSize_);
     return desktop;
+}
+
+Platform::DesktopReader XlibPlatform::keepDesktop() {
+    // Under a host our window already hides the desktop and the host's
+    // screenshot is read; a kept copy would gain nothing there.
+    if (!hosted() && !logicalSize_) {
+        // The server copies the screen into a pixmap of its own before it
+        // maps our window, and our copy of its pixels is made after that, so
+        // the screen is covered without waiting for the transfer.
+        if (auto reader = keepRootWindow(display(), surfaceRootArea()))
+            return [reader = std::move(*reader)]() -> std::optional<Image> {
+                std::optional<Image> desktop = reader();
+                if (!desktop || desktop->empty()) return std::nullopt;
+                return desktop;
+            };
+    }
+    return Platform::keepDesktop();
 }
 
 void XlibPlatform::setBackground(std::uint32_t rgb) {
