@@ -2,12 +2,11 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/end_signals.h"
+#include "platform/input_wait.h"
 #include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::sdl {
@@ -79,8 +78,7 @@ void InputQueue::translate(const SDL_Event& event) {
 }
 
 std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::milliseconds> timeout) {
-    const bool forever = !timeout;
-    const Clock::time_point deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    const auto deadline = deadlineAfter(timeout);
     for (;;) {
         if (mustClose()) {
             clearEndSignal();
@@ -104,23 +102,15 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(event);
         if (!queued_.empty() || mustClose()) continue;
 
-        int waitMs = -1;
-        if (!forever) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            waitMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-        }
+        const std::optional<int> waitMs = pollTimeout(deadline);
+        if (!waitMs) return std::nullopt;
         if (xDisplay_) {
-            // Sleep in the X connection and the signal pipe together.
             XFlush(xDisplay_);
             if (XEventsQueued(xDisplay_, QueuedAlready) > 0) continue;
-            pollfd fds[2] = {{ConnectionNumber(xDisplay_), POLLIN, 0}, {endSignalFd(), POLLIN, 0}};
-            const int ready = ::poll(fds, endSignalFd() >= 0 ? 2 : 1, waitMs);
-            if (ready == 0) return std::nullopt;
-            if (ready < 0 && errno != EINTR) return std::nullopt;
+            if (!sleepOnConnection(ConnectionNumber(xDisplay_), *waitMs)) return std::nullopt;
         } else {
             // Other video drivers: SDL's own wait; a signal interrupts it.
-            SDL_WaitEventTimeout(nullptr, waitMs);
+            SDL_WaitEventTimeout(nullptr, *waitMs);
         }
     }
 }

@@ -1,17 +1,14 @@
 #include "platform/x11/x11_input.h"
 
 #include <X11/Xlib.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/end_signals.h"
+#include "platform/input_wait.h"
 #include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
-
-using Clock = std::chrono::steady_clock;
 
 InputQueue::InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted,
                        unsigned long closeRequest)
@@ -87,8 +84,7 @@ void InputQueue::translate(const XEvent& event) {
 }
 
 std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::milliseconds> timeout) {
-    const bool forever = !timeout;
-    const Clock::time_point deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    const auto deadline = deadlineAfter(timeout);
     for (;;) {
         if (mustClose()) {
             clearEndSignal();
@@ -110,16 +106,8 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
         }
         if (any) continue;
 
-        int waitMs = -1;
-        if (!forever) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
-            waitMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-        }
-        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {endSignalFd(), POLLIN, 0}};
-        const int ready = ::poll(fds, endSignalFd() >= 0 ? 2 : 1, waitMs);
-        if (ready == 0) return std::nullopt;
-        if (ready < 0 && errno != EINTR) return std::nullopt;
+        const std::optional<int> waitMs = pollTimeout(deadline);
+        if (!waitMs || !sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
     }
 }
 
