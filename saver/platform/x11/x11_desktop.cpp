@@ -2,13 +2,12 @@
 
 #include "platform/commit_pages.h"
 #include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_shared_image.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
@@ -111,54 +110,6 @@ private:
     bool plain_;
 };
 
-// A shared-memory image of one band of rows, which the server fills without
-// sending the pixels over the connection. Local displays only.
-class SharedBand {
-public:
-    SharedBand(Display* display, Visual* visual, int depth, int width, int rows) : display_(display) {
-        int major = 0, minor = 0;
-        Bool pixmaps = False;
-        if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return;
-        image_.reset(XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info_,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(rows)));
-        if (!image_) return;
-        info_.shmid = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * rows,
-                               IPC_CREAT | 0600);
-        if (info_.shmid < 0) return;
-        info_.shmaddr = image_->data = static_cast<char*>(::shmat(info_.shmid, nullptr, 0));
-        // Marked for removal at once: the segment goes when both sides let go,
-        // whatever happens to us.
-        ::shmctl(info_.shmid, IPC_RMID, nullptr);
-        if (info_.shmaddr == reinterpret_cast<char*>(-1)) {
-            info_.shmaddr = image_->data = nullptr;
-            return;
-        }
-        info_.readOnly = False;
-        ErrorTrap trap(display);
-        XShmAttach(display, &info_);
-        attached_ = !trap.failed();
-    }
-    ~SharedBand() {
-        if (attached_) {
-            XShmDetach(display_, &info_);
-            XSync(display_, False);
-        }
-        if (info_.shmaddr) ::shmdt(info_.shmaddr);
-        if (image_) image_->data = nullptr;  // not Xlib's to free
-    }
-    SharedBand(const SharedBand&) = delete;
-    SharedBand& operator=(const SharedBand&) = delete;
-
-    bool usable() const { return attached_; }
-    XImage* image() const { return image_.get(); }
-
-private:
-    Display* display_;
-    XShmSegmentInfo info_{};
-    XImagePtr image_;
-    bool attached_ = false;
-};
-
 std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* visual, int depth,
                                   PixelRect area) {
     if (area.empty() || visual == nullptr) return std::nullopt;
@@ -177,7 +128,8 @@ std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* v
 
     // About a megabyte a band: few round trips, little memory.
     const int bandRows = std::clamp((1 << 18) / std::max(1, area.width), 1, area.height);
-    SharedBand band(display, visual, depth, area.width, bandRows);
+    // One band of rows at a time in memory shared with the server.
+    SharedImage band(display, visual, depth, area.width, bandRows);
     ErrorTrap trap(display);
     for (int y = 0; y < area.height; y += bandRows) {
         const int rows = std::min(bandRows, area.height - y);

@@ -3,15 +3,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
-#include "platform/x11/x11_errors.h"
+#include "platform/x11/x11_shared_image.h"
 
 namespace sszek::platform::x11 {
 
@@ -19,8 +18,9 @@ struct WindowImage::State {
     Display* display = nullptr;
     Window window = 0;
     GC gc = nullptr;
-    XImage* image = nullptr;
-    XShmSegmentInfo shm{};
+    std::unique_ptr<SharedImage> sharedImage;  // where the server can attach it
+    XImage* ownImage = nullptr;                // otherwise, sent over the connection
+    XImage* image = nullptr;                   // whichever of the two
     bool shared = false;
     bool direct = false;
     // What put() last sent from shared memory and the server may not have
@@ -30,17 +30,8 @@ struct WindowImage::State {
     PixelFormat format{0, 0, 0};
 
     ~State() {
-        if (shared) {
-            XShmDetach(display, &shm);
-            XSync(display, False);
-        }
-        if (image) {
-            if (shm.shmaddr) {
-                ::shmdt(shm.shmaddr);
-                image->data = nullptr;
-            }
-            XDestroyImage(image);
-        }
+        sharedImage.reset();
+        if (ownImage) XDestroyImage(ownImage);
         if (gc) XFreeGC(display, gc);
     }
 };
@@ -52,41 +43,6 @@ bool drawableVisual(Display* display, unsigned long window, int* depth) {
     return (a.visual->c_class == TrueColor || a.visual->c_class == DirectColor) && a.depth >= 15;
 }
 
-namespace {
-
-// A shared-memory image of the window's format, or nullptr where the server
-// cannot attach our memory (a remote display).
-XImage* createShared(Display* display, Visual* visual, unsigned depth, unsigned w, unsigned h, XShmSegmentInfo* shm) {
-    int major = 0, minor = 0;
-    Bool pixmaps = False;
-    if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return nullptr;
-    XImage* image = XShmCreateImage(display, visual, depth, ZPixmap, nullptr, shm, w, h);
-    if (!image) return nullptr;
-    bool attached = false;
-    shm->shmid = ::shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
-    if (shm->shmid >= 0) {
-        void* at = ::shmat(shm->shmid, nullptr, 0);
-        // Marked for removal now: it goes when both sides have let go, even
-        // if we end without detaching.
-        ::shmctl(shm->shmid, IPC_RMID, nullptr);
-        if (at != reinterpret_cast<void*>(-1)) {
-            shm->shmaddr = image->data = static_cast<char*>(at);
-            shm->readOnly = False;
-            ErrorTrap trap(display);
-            XShmAttach(display, shm);
-            attached = !trap.failed();
-        }
-    }
-    if (attached) return image;
-    if (shm->shmaddr) ::shmdt(shm->shmaddr);
-    *shm = XShmSegmentInfo{};
-    image->data = nullptr;
-    XDestroyImage(image);
-    return nullptr;
-}
-
-}  // namespace
-
 std::unique_ptr<WindowImage> WindowImage::create(Display* display, unsigned long window) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(display, window, &a) || !drawableVisual(display, window, nullptr)) return nullptr;
@@ -95,15 +51,19 @@ std::unique_ptr<WindowImage> WindowImage::create(Display* display, unsigned long
     s->window = window;
     s->format = PixelFormat(a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask);
     const unsigned w = static_cast<unsigned>(std::max(1, a.width)), h = static_cast<unsigned>(std::max(1, a.height));
-    s->image = createShared(display, a.visual, static_cast<unsigned>(a.depth), w, h, &s->shm);
-    s->shared = s->image != nullptr;
-    if (!s->image) {
+    s->sharedImage = std::make_unique<SharedImage>(display, a.visual, a.depth, static_cast<int>(w), static_cast<int>(h));
+    s->shared = s->sharedImage->usable();
+    if (s->shared) {
+        s->image = s->sharedImage->image();
+    } else {
+        s->sharedImage.reset();
         // Over the connection, from memory of our own that Xlib frees with
         // the image.
-        s->image = XCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr, w, h, 32, 0);
-        if (!s->image) return nullptr;
-        s->image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(s->image->bytes_per_line), h));
-        if (!s->image->data) return nullptr;
+        s->ownImage = XCreateImage(display, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0, nullptr, w, h, 32, 0);
+        if (!s->ownImage) return nullptr;
+        s->ownImage->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(s->ownImage->bytes_per_line), h));
+        if (!s->ownImage->data) return nullptr;
+        s->image = s->ownImage;
     }
     s->direct = s->format.isFrameFormat() && s->image->bits_per_pixel == 32 &&
                 (s->image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
