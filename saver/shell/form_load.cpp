@@ -3,8 +3,7 @@
 #include "shell/desktop_outline.h"
 
 #include <cmath>
-#include <future>
-#include <memory>
+#include <utility>
 
 namespace sszek::shell {
 
@@ -33,25 +32,20 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
 
     // 4. The desktop's outline into the form's persistent image. Where no
     // desktop can be read the image stays empty and the saver runs on.
-    if (env.outlineWhileShowing && env.keepDesktop) {
-        // Read and outlined once the window covers the screen, before the
-        // first frame is composed.
-        rt.finishBeforeNextFrame([&f, reader = env.keepDesktop(), ScreenWidthPx, ScreenHeightPx]() mutable {
+    if (env.outlineWhileShowing) {
+        // Read (where it was kept) and outlined once the window covers the
+        // screen, before the first frame is composed.
+        platform::Platform::DesktopReader reader;
+        if (env.keepDesktop)
+            reader = env.keepDesktop();
+        else
+            reader = [desktop = env.readDesktop()]() mutable { return std::move(desktop); };
+        rt.finishBeforeNextFrame([&f, reader = std::move(reader), ScreenWidthPx, ScreenHeightPx]() mutable {
             if (auto desktop = reader())
                 *f.Form1.persistentImage = outlineForTheRun(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
         });
     } else if (auto desktop = env.readDesktop()) {
-        if (env.outlineWhileShowing) {
-            // The default policy runs it here after all where no thread can start.
-            auto outline = std::make_shared<std::future<platform::Image>>(
-                std::async(std::launch::async | std::launch::deferred,
-                           [desktop = std::move(*desktop), ScreenWidthPx, ScreenHeightPx]() mutable {
-                               return outlineForTheRun(std::move(desktop), ScreenWidthPx, ScreenHeightPx);
-                           }));
-            rt.finishBeforeNextFrame([&f, outline] { *f.Form1.persistentImage = outline->get(); });
-        } else {
-            *f.Form1.persistentImage = outlineForTheRun(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
-        }
+        *f.Form1.persistentImage = outlineForTheRun(std::move(*desktop), ScreenWidthPx, ScreenHeightPx);
     }
 
     // 5. Shared state.

@@ -16,15 +16,15 @@ struct LoadEnvironment {
     std::function<std::optional<platform::Image>()> readDesktop = [] { return std::nullopt; };
     // With outlineWhileShowing: the desktop as it looks before the form is
     // shown, kept to be read once the window shows; unset, readDesktop is
-    // called at once.
+    // called at once and only the outline waits.
     std::function<platform::Platform::DesktopReader()> keepDesktop;
     // The About box.
     std::function<void()> showAbout = [] {};
     // A fixed seed for the program's random numbers instead of the clock.
     std::optional<std::uint64_t> seed;
-    // The desktop's outline worked out on a thread of its own while the
-    // window comes up, in place before the first frame is composed; without
-    // it the outline is there when the load handler returns.
+    // The desktop's outline worked out once the window shows, in place
+    // before the first frame is composed; without it the outline is there
+    // when the load handler returns.
     bool outlineWhileShowing = false;
 };
 

@@ -76,8 +76,8 @@ TEST(Outline, IgnoresTheUnusedTopByte) {
 }
 
 TEST(Outline, FormLoadKeepsItInTheFormBehindTheSurface) {
-    // Worked out by the load handler itself, or on a thread of its own while
-    // the window comes up: in place by the first frame either way.
+    // Worked out by the load handler itself, or once the window shows: in
+    // place by the first frame either way.
     for (const bool whileShowing : {false, true}) {
         test::SaverRig r("", {8, 6});
         r.env.outlineWhileShowing = whileShowing;
