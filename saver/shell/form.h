@@ -41,8 +41,11 @@ struct SaverForm {
 
     // Form-level state.
     std::string SaverFileName;
-    std::int16_t LastMouseX = 0;
-    std::int16_t LastMouseY = 0;
+    // Wider than the other form-level integers: at 15 twips a pixel a 16-bit
+    // position ends at 2,184 px, and a resting pointer right of that on a
+    // big screen would never again be "the same place".
+    std::int32_t LastMouseX = 0;
+    std::int32_t LastMouseY = 0;
     bool MouseSeen = false;
     std::int16_t PointerCount = 0;
     bool TextCursorOn = false;

@@ -74,8 +74,8 @@ void Form_Load(SaverForm& f, const LoadEnvironment& env) {
 void Picture1_MouseMove(SaverForm& f, std::int16_t, std::int16_t, float X, float Y) {
     if (!f.MouseSeen) {
         // The first move only says where the pointer rests.
-        f.LastMouseX = runtime::CInt(X);
-        f.LastMouseY = runtime::CInt(Y);
+        f.LastMouseX = static_cast<std::int32_t>(std::nearbyint(X));
+        f.LastMouseY = static_cast<std::int32_t>(std::nearbyint(Y));
         f.MouseSeen = true;
         return;
     }

@@ -454,6 +454,48 @@ TEST_F(SaverOnXvfb, ABrokenSdlModuleLeavesTheAboutTextAndOneLine) {
     }
 }
 
+// Big screens put the pointer's resting place (Xvfb's centre) far beyond
+// what 16-bit twips can hold; the show is told that place again now and then
+// and must not take it for a move. Both screens play at once.
+TEST(SaverOnABigScreen, ARestingPointerKeepsTheShowAndARealMoveEndsIt) {
+    ASSERT_TRUE(sszek::test::haveProgram("xdotool")) << "needs xdotool (apt-get install xdotool)";
+    ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1);
+    Xvfb eightK("7680x4320x24");
+    Xvfb wide("5120x1440x24");
+    struct Run {
+        const Xvfb& server;
+        TempDir dir;
+        std::unique_ptr<Process> saver;
+    };
+    Run runs[] = {{eightK, {}, {}}, {wide, {}, {}}};
+    for (Run& r : runs) {
+        ASSERT_TRUE(r.server.running()) << r.server.problem();
+        ChildSetup setup;
+        setup.errorFile = (r.dir.path() / "stderr").string();
+        setup.env = {"DISPLAY=" + r.server.display()};
+        r.saver = std::make_unique<Process>(std::vector<std::string>{kSszek, "--seed", "3"}, setup);
+    }
+    for (Run& r : runs)
+        ASSERT_TRUE(eventually([&] { return pointerShown(r.server) == false; }, 20s))
+            << r.server.display() << ": the pointer was not hidden; " << readFile(r.dir.path() / "stderr");
+    // A minute of the show with the pointer at rest.
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        for (Run& r : runs)
+            ASSERT_FALSE(r.saver->waitExit(0ms).has_value())
+                << r.server.display() << " ended by itself; " << readFile(r.dir.path() / "stderr");
+        std::this_thread::sleep_for(200ms);
+    }
+    for (Run& r : runs) {
+        ChildSetup quiet;
+        quiet.env = {"DISPLAY=" + r.server.display()};
+        Process move({"xdotool", "mousemove_relative", "1", "0"}, quiet);
+        ASSERT_EQ(move.waitExit(10s), 0);
+        EXPECT_EQ(r.saver->waitExit(20s), 0) << r.server.display() << "; " << readFile(r.dir.path() / "stderr");
+        EXPECT_EQ(readFile(r.dir.path() / "stderr"), "");
+    }
+}
+
 // Without any display.
 class SaverWithoutDisplay : public ::testing::Test {
 protected:

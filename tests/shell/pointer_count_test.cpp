@@ -97,6 +97,32 @@ TEST(PointerCount, InputThatEndsNothingKeepsItHidden) {
     EXPECT_EQ(r.f.LastMouseY, 240 * 15);
 }
 
+TEST(PointerCount, ARestingPointerOnABigScreenIsNeverAMove) {
+    using test::move;
+    // Screens and resting places far beyond what 16-bit twips can hold
+    // (2,184 px at 15 twips a pixel).
+    const struct { platform::PixelSize screen; int x, y; } cases[] = {
+        {{7680, 4320}, 3840, 2160}, {{7680, 4320}, 7679, 4319}, {{5120, 1440}, 5119, 1439},
+        {{3840, 2160}, 2185, 0}, {{4400, 1080}, 4399, 540},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " at " +
+                     std::to_string(c.x) + "," + std::to_string(c.y));
+        SaverRig r("", c.screen);
+        r.start();
+        ASSERT_TRUE(r.send(move(c.x, c.y)));
+        // A minute of the show, with the resting place told again now and then
+        // (as when a figure over it hides).
+        for (int second = 0; second < 60; ++second) {
+            ASSERT_TRUE(r.send(move(c.x, c.y))) << "ended after " << second << " s";
+            ASSERT_TRUE(r.rt.runFor(1000)) << "ended after " << second << " s";
+        }
+        EXPECT_FALSE(r.display.pointerVisible());
+        EXPECT_FALSE(r.send(move(c.x - 1, c.y))) << "a real move must still end it";
+        EXPECT_EQ(r.rt.exitStatus(), 0);
+    }
+}
+
 TEST(PointerCount, RunTimeErrorRestoresIt) {
     SaverRig r;
     r.start();
