@@ -36,6 +36,16 @@ struct ScreenInfo {
     double twipsPerPixelY = 15.0;
 };
 
+// One monitor of the surface: where it lies on the surface, in the
+// surface's pixels, and how many twips one of its pixels is. Each monitor
+// plays a show of its own, as if it were the screen.
+struct Monitor {
+    PixelRect rect;
+    double twipsPerPixelX = 15.0;
+    double twipsPerPixelY = 15.0;
+    friend bool operator==(const Monitor&, const Monitor&) = default;
+};
+
 // A picture in memory, one 32-bit value per pixel as 0x00RRGGBB, rows packed.
 struct Image {
     int width = 0;
@@ -59,7 +69,7 @@ enum class InputKind {
     KeyDown,    // any key, modifiers alone included
     ButtonDown, // a mouse button; nothing handles it, but it is reported
     Close,      // the window manager, SIGTERM, SIGINT or SIGHUP asked us to end
-    Resized,    // the window or host window changed size; see screen()
+    Resized,    // the surface changed size or its monitors changed; see screen() and monitors()
 };
 
 struct InputEvent {
@@ -74,6 +84,14 @@ public:
 
     // Size and resolution of the surface the show is drawn on.
     virtual ScreenInfo screen() const = 0;
+
+    // The monitors the surface covers, at least one, none overlapping
+    // another, each inside the surface. A window, a host's window and a
+    // recording are one monitor unless told otherwise.
+    virtual std::vector<Monitor> monitors() const {
+        const ScreenInfo s = screen();
+        return {Monitor{{0, 0, s.size.width, s.size.height}, s.twipsPerPixelX, s.twipsPerPixelY}};
+    }
 
     // The desktop as it looks now, read before the surface is shown; nullopt
     // where no desktop can be read.
