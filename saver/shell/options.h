@@ -28,6 +28,8 @@ struct Options {
     std::string recordPath;
     double durationSeconds = 60;
     platform::PixelSize recordSize{640, 480};
+    // The monitors of a recording, in its pixels; empty: one of recordSize.
+    std::vector<platform::PixelRect> recordMonitors;
     int rate = 20;  // frames per second of a video recording
     std::optional<std::uint16_t> seed;
     std::optional<std::time_t> startTime;

@@ -17,6 +17,8 @@ public:
     RecordingPlatform& operator=(const RecordingPlatform&) = delete;
 
     platform::ScreenInfo screen() const override { return surface_.screen(); }
+    std::vector<platform::Monitor> monitors() const override { return surface_.monitors(); }
+    void setMonitors(std::vector<platform::Monitor> monitors) { surface_.setMonitors(std::move(monitors)); }
     std::optional<platform::Image> readDesktop() override { return std::nullopt; }
     void setBackground(std::uint32_t rgb) override { surface_.setBackground(rgb); }
     void show() override { surface_.show(); }
