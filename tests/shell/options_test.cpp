@@ -72,6 +72,11 @@ TEST(Options, AcceptedCommandLines) {
         {{"--record=--odd"}, nullptr, [](const Options& o) { EXPECT_EQ(o.recordPath, "--odd"); }},
         {{"--record", "out"}, "0x1e00007", [](const Options& o) { EXPECT_EQ(o.mode, RunMode::Record); EXPECT_FALSE(o.showFrameRate); }},
         // A unique beginning of an option's name is that option.
+        {{"--record", "o", "--size", "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1920+0"}, nullptr,
+         [](const Options& o) {
+             const std::vector<platform::PixelRect> want{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+             EXPECT_EQ(o.recordMonitors, want);
+         }},
         {{"--vers"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.version); }},
         {{"-h"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.help); }},
         {{"--", "--window"}, nullptr, [](const Options& o) { EXPECT_EQ(o.mode, RunMode::FullScreen); }},
@@ -138,6 +143,23 @@ TEST(Options, WrongCommandLinesAreOneLineEach) {
         {{"--display="}, nullptr, "--display needs the name of an X display, e.g. :0"},
         {{"--duration", "2"}, nullptr, "--duration only applies to --record"},
         {{"--rate", "5"}, nullptr, "--rate only applies to --record"},
+        {{"--record", "o", "--size", "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1921+0"}, nullptr,
+         "--monitors: the monitor 1280x1024+1921+0 lies outside the recording's 3200x1080; give a larger --size"},
+        {{"--record", "o", "--size", "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1900+0"}, nullptr,
+         "--monitors: the monitor 1280x1024+1900+0 overlaps 1920x1080+0+0; place each monitor beside the others"},
+        {{"--record", "o", "--monitors", ""}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '' is not one"},
+        {{"--record", "o", "--monitors", "640x480+0+0,"}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '' is not one"},
+        {{"--record", "o", "--monitors", "640x480-0+0"}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '640x480-0+0' is not one"},
+        {{"--record", "o", "--monitors", "8x8+0+0"}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '8x8+0+0' is not one"},
+        {{"--monitors", "640x480+0+0"}, nullptr, "--monitors only applies to --record"},
         {{"--window", "--root"}, nullptr, "choose one of --record, --window and --root/--window-id"},
         {{"--record", "o", "-window-id", "5"}, nullptr, "choose one of --record, --window and --root/--window-id"},
     };
