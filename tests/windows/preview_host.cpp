@@ -2,14 +2,20 @@
 // own whose handle the end-to-end test passes to "sszek.scr /p HWND". It
 // prints the handle and the screen position of its inner area, keeps the
 // window for the seconds it is given, then lists the windows inside it and
-// destroys it, as the dialog does when it closes.
+// destroys it, as the dialog does when it closes; with "exit" after the
+// seconds, it ends its process instead and leaves the window to the system,
+// as a dialog does that crashes or is killed.
+// Usage: preview_host [SECONDS] [destroy|exit]
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+bool exitWithWindow = false;
 
 // One line per child window: its class, its size and whether it shows.
 BOOL CALLBACK reportChild(HWND child, LPARAM) {
@@ -25,6 +31,7 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_TIMER) {
         EnumChildWindows(hwnd, reportChild, 0);
         std::fflush(stdout);
+        if (exitWithWindow) ExitProcess(0);
         DestroyWindow(hwnd);
         return 0;
     }
@@ -39,6 +46,7 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    exitWithWindow = argc > 2 && std::strcmp(argv[2], "exit") == 0;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = hostProc;
