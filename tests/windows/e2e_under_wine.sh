@@ -149,11 +149,14 @@ else
 fi
 
 # /p HWND: the show as a child of the test's window, ending when the window
-# goes away: destroyed by its program, or left behind by a program that ends
-# (crashes, is killed) without destroying it. The preview is to end within a
-# second; the deadline leaves room for a busy machine, the time is shown.
-for how in destroy exit; do
-  wine preview_host.exe 4 "$how" >"$WORK/host.txt" 2>/dev/null &
+# goes away: destroyed by its program, left behind by a program that ends
+# without destroying it, or by one that is killed. The preview is to end
+# within a second; the deadline leaves room for a busy machine, the time is
+# shown.
+for how in destroy exit kill; do
+  host_ending=$how
+  [ "$how" = kill ] && host_ending=stay
+  wine preview_host.exe 4 "$host_ending" >"$WORK/host.txt" 2>/dev/null &
   host=$!
   for _ in $(seq 1 50); do
     [ -s "$WORK/host.txt" ] && break
@@ -163,7 +166,15 @@ for how in destroy exit; do
   read -r hwnd _ _ width height <"$WORK/host.lines"
   wine sszek.scr /p "$hwnd" >/dev/null 2>&1 &
   pid=$!
-  wait "$host"
+  if [ "$how" = kill ]; then
+    # Killed once it has listed the preview's window in its own.
+    for _ in $(seq 1 100); do
+      grep -q '^child' "$WORK/host.txt" && break
+      sleep 0.1
+    done
+    kill -KILL "$host"
+  fi
+  wait "$host" 2>/dev/null
   gone=$(date +%s%N)
   tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
   wait_for "$pid" 30
@@ -176,6 +187,7 @@ for how in destroy exit; do
   case "$how" in
     destroy) what="its window was destroyed" ;;
     exit) what="the program holding its window ended without destroying it" ;;
+    kill) what="the program holding its window was killed" ;;
   esac
   [ "$status" = 0 ] && pass "the preview ended with status 0 ${ended} ms after $what" ||
     { fail "the preview did not end within 3 s after $what ($status)"; end_show "$pid"; }
