@@ -2,6 +2,7 @@
 // console the saver was started from. The handler runs on a thread of its
 // own; it sets an event that the platform's wait wakes on.
 #include "platform/end_signals.h"
+#include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
@@ -14,7 +15,7 @@ namespace {
 
 std::atomic<bool> caught{false};
 std::atomic<bool> exitAtOnce{false};
-HANDLE event = nullptr;
+win32::Handle event;
 
 BOOL WINAPI onConsoleControl(DWORD type) {
     switch (type) {
@@ -25,7 +26,7 @@ BOOL WINAPI onConsoleControl(DWORD type) {
     case CTRL_SHUTDOWN_EVENT:
         if (exitAtOnce) std::_Exit(0);
         caught = true;
-        if (event) SetEvent(event);
+        if (event) SetEvent(event.get());
         return TRUE;
     default:
         return FALSE;
@@ -36,7 +37,7 @@ BOOL WINAPI onConsoleControl(DWORD type) {
 
 void catchEndSignals() {
     if (event) return;
-    event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 }
 
@@ -47,7 +48,7 @@ int endSignalFd() { return -1; }
 
 void clearEndSignal() {
     caught = false;
-    if (event) ResetEvent(event);
+    if (event) ResetEvent(event.get());
 }
 
 void setExitOnEndSignal(bool exit) {
@@ -56,7 +57,7 @@ void setExitOnEndSignal(bool exit) {
 }
 
 namespace win32 {
-void* endSignalEvent() { return event; }
+void* endSignalEvent() { return event.get(); }
 }  // namespace win32
 
 }  // namespace sszek::platform
