@@ -6,15 +6,15 @@
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
+#include "shell/desktop_outline.h"
 #include "shell/form.h"
 #include "shell/form_load.h"
-#include "shell/desktop_outline.h"
-#include "shell/frame_folder.h"
 #include "shell/host_window.h"
 #include "shell/options.h"
 #include "shell/picture_file.h"
 #include "shell/program_icon.h"
 #include "shell/recorder.h"
+#include "shell/recording_end.h"
 #include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
 #include "shell/windows_switches.h"
@@ -66,13 +66,18 @@ void coverScreen(shell::SaverForm& form) {
 struct Stage {
     std::unique_ptr<platform::Platform> display;
     std::unique_ptr<runtime::Clock> clock;
+    shell::RecordingPlatform* recording = nullptr;  // the display, for a recording
 };
 
 // Throws std::runtime_error with a complete one-line message.
 Stage openStage(const shell::Options& options) {
-    if (options.mode == shell::RunMode::Record)
-        return {std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0}),
-                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)))};
+    if (options.mode == shell::RunMode::Record) {
+        auto recording =
+            std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
+        shell::RecordingPlatform* surface = recording.get();
+        return {std::move(recording),
+                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr))), surface};
+    }
     if (options.commandLine == "/c")
         // The About box needs no surface: the form is loaded off screen and
         // its load handler shows the box and ends.
@@ -161,10 +166,11 @@ void startRecording(const shell::Options& options, runtime::Runtime& rt, Recorde
             video.frame(now, frame);
         };
     } else {
-        // Frames of an earlier recording would mix with these ones.
-        const std::string summary = shell::removeEarlierFrames(options.recordPath).summary(options.recordPath);
-        if (!summary.empty()) std::cerr << summary << "\n";
+        // Frames of an earlier recording would mix with these ones; it
+        // takes away those and nothing else.
         recorders.frames = std::make_unique<shell::FrameRecorder>(options.recordPath);
+        const std::string summary = recorders.frames->earlierRecording().summary(options.recordPath);
+        if (!summary.empty()) std::cerr << summary << "\n";
         rt.onFramePresented = [&frames = *recorders.frames, &rt](runtime::Millis now,
                                                                    const platform::FrameBuffer& frame) {
             frames.frame(now, frame, rt.presentedDamage());
@@ -186,11 +192,28 @@ void followHostResize(shell::SaverForm& form, const shell::LoadEnvironment& env)
     };
 }
 
-// Plays a recording to its end on the virtual clock.
-int recordToEnd(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders) {
+// Plays a recording to its end on the virtual clock. One that a signal cut
+// short keeps what it has, says so and ends with 128 + the signal's number,
+// as a program the signal had killed would, so that a script can tell.
+int recordToEnd(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders,
+                const shell::RecordingPlatform& surface) {
     const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
     rt.runUntil(end);
-    if (recorders.video) recorders.video->finish(rt.ended() ? rt.clock().now() : end);
+    const runtime::Millis stop = rt.ended() ? rt.clock().now() : end;
+    if (recorders.video) recorders.video->finish(stop);
+    if (const int signal = surface.cutBySignal()) {
+        shell::CutRecording cut;
+        cut.signalName = platform::endSignalName(signal);
+        cut.at = stop;
+        cut.askedSeconds = options.durationSeconds;
+        cut.output = options.recordPath;
+        cut.video = recorders.video != nullptr;
+        cut.frames = recorders.video    ? recorders.video->framesWritten()
+                     : recorders.frames ? recorders.frames->framesWritten()
+                                        : 0;
+        std::cerr << shell::cutRecordingLine(cut) << "\n";
+        return 128 + signal;
+    }
     return rt.ended() ? rt.exitStatus() : 0;
 }
 
@@ -270,7 +293,7 @@ int play(const shell::Options& options, const std::string& programName) {
             shell::restorePointer(form);
             return 1;
         }
-        if (options.mode == shell::RunMode::Record) return recordToEnd(options, rt, recorders);
+        if (stage.recording) return recordToEnd(options, rt, recorders, *stage.recording);
         return rt.run();
     } catch (const runtime::RuntimeFailure& failure) {
         shell::restorePointer(form);
