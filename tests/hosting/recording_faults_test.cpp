@@ -43,8 +43,9 @@ int expectOnlyCompleteFrames(const fs::path& folder, int atLeast) {
         EXPECT_EQ(e.path().extension(), ".png") << name;
         EXPECT_NE(name[0], '.') << name;
         EXPECT_NO_THROW(shell::readPng(e.path().string())) << name;
-        if (listed)
+        if (listed) {
             EXPECT_NE(std::find(listed->begin(), listed->end(), name), listed->end()) << name << " is not listed";
+        }
         ++frames;
     }
     EXPECT_GE(frames, atLeast);
@@ -199,8 +200,9 @@ TEST(RecordingFaults, AfterSigkillTheNextRecordingTakesAwayEveryFrameLeft) {
         ASSERT_TRUE(listed.has_value());
         for (const auto& e : fs::directory_iterator(out)) {
             const std::string name = e.path().filename().string();
-            if (shell::isFrameFileName(name))
+            if (shell::isFrameFileName(name)) {
                 EXPECT_NE(std::find(listed->begin(), listed->end(), name), listed->end()) << name << " is not listed";
+            }
         }
     }
     const auto err = dir.path() / "err";

@@ -202,8 +202,11 @@ TEST(Recording, MissingLibraryEndsTheFirstAphorismSceneWithTheRuntimesError) {
     EXPECT_EQ(r.output.rfind("sszek: cannot load the library zekdll2.so", 0), 0u) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     // It stopped at the first call, 5 s in: no frame of the fade was made.
-    for (const auto& e : fs::directory_iterator(frames.path()))
-        if (shell::isFrameFileName(e.path().filename().string())) EXPECT_LE(std::stoll(e.path().stem().string()), 5000);
+    for (const auto& e : fs::directory_iterator(frames.path())) {
+        if (shell::isFrameFileName(e.path().filename().string())) {
+            EXPECT_LE(std::stoll(e.path().stem().string()), 5000);
+        }
+    }
 }
 
 }  // namespace
