@@ -8,15 +8,15 @@
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
+#include "shell/desktop_outline.h"
 #include "shell/form.h"
 #include "shell/form_load.h"
-#include "shell/desktop_outline.h"
-#include "shell/frame_folder.h"
 #include "shell/host_window.h"
 #include "shell/options.h"
 #include "shell/picture_file.h"
 #include "shell/program_icon.h"
 #include "shell/recorder.h"
+#include "shell/recording_end.h"
 #include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
 #include "shell/windows_switches.h"
@@ -68,17 +68,20 @@ void coverScreen(shell::SaverForm& form) {
 struct Stage {
     std::unique_ptr<platform::Platform> display;
     std::unique_ptr<runtime::Clock> clock;
+    shell::RecordingPlatform* recording = nullptr;  // the display, for a recording
 };
 
 // Throws std::runtime_error with a complete one-line message.
 Stage openStage(const shell::Options& options) {
     if (options.mode == shell::RunMode::Record) {
-        auto recording = std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
+        auto recording =
+            std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
         std::vector<platform::Monitor> monitors;
         for (const platform::PixelRect& r : options.recordMonitors) monitors.push_back({r, 15.0, 15.0});
         recording->setMonitors(std::move(monitors));
+        shell::RecordingPlatform* surface = recording.get();
         return {std::move(recording),
-                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)))};
+                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr))), surface};
     }
     if (options.commandLine == "/c")
         // The About box needs no surface: the form is loaded off screen and
@@ -271,10 +274,11 @@ void startRecording(const shell::Options& options, platform::Platform& display, 
             video.frame(now, display.frameBuffer());
         };
     } else {
-        // Frames of an earlier recording would mix with these ones.
-        const std::string summary = shell::removeEarlierFrames(options.recordPath).summary(options.recordPath);
-        if (!summary.empty()) std::cerr << summary << "\n";
+        // Frames of an earlier recording would mix with these ones; it
+        // takes away those and nothing else.
         recorders.frames = std::make_unique<shell::FrameRecorder>(options.recordPath);
+        const std::string summary = recorders.frames->earlierRecording().summary(options.recordPath);
+        if (!summary.empty()) std::cerr << summary << "\n";
         shows.onFrame = [&frames = *recorders.frames, &display, changed = std::vector<platform::PixelRect>()](
                             const MonitorShow& s, runtime::Millis now) mutable {
             // What changed on that monitor, in the surface's pixels.
@@ -289,12 +293,28 @@ void startRecording(const shell::Options& options, platform::Platform& display, 
     }
 }
 
-// Plays a recording to its end on the virtual clock.
+// Plays a recording to its end on the virtual clock. One that a signal cut
+// short keeps what it has, says so and ends with 128 + the signal's number,
+// as a program the signal had killed would, so that a script can tell.
 int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime::Clock& clock,
-                Recorders& recorders) {
+                Recorders& recorders, const shell::RecordingPlatform& surface) {
     const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
     loop.runUntil(end);
-    if (recorders.video) recorders.video->finish(loop.ended() ? clock.now() : end);
+    const runtime::Millis stop = loop.ended() ? clock.now() : end;
+    if (recorders.video) recorders.video->finish(stop);
+    if (const int signal = surface.cutBySignal()) {
+        shell::CutRecording cut;
+        cut.signalName = platform::endSignalName(signal);
+        cut.at = stop;
+        cut.askedSeconds = options.durationSeconds;
+        cut.output = options.recordPath;
+        cut.video = recorders.video != nullptr;
+        cut.frames = recorders.video    ? recorders.video->framesWritten()
+                     : recorders.frames ? recorders.frames->framesWritten()
+                                        : 0;
+        std::cerr << shell::cutRecordingLine(cut) << "\n";
+        return 128 + signal;
+    }
     return loop.ended() ? loop.exitStatus() : 0;
 }
 
@@ -370,7 +390,7 @@ int play(const shell::Options& options, const std::string& programName) {
             shows.restorePointers();
             return 1;
         }
-        if (options.mode == shell::RunMode::Record) return recordToEnd(options, loop, *stage.clock, recorders);
+        if (stage.recording) return recordToEnd(options, loop, *stage.clock, recorders, *stage.recording);
         return loop.run();
     } catch (const runtime::RuntimeFailure& failure) {
         shows.restorePointers();
