@@ -90,9 +90,12 @@ TEST(HostWindow, GoingAwayWhileResizedEndsTheShowQuietly) {
     for (int round = 0; round < 20; ++round) {
         const Moment moment = static_cast<Moment>(round % 3);
         const int bursts = 1 + round / 3 % 3;
-        const std::string what =
-            "round " + std::to_string(round) + ", " + moments[moment] + ", " + std::to_string(bursts) + " bursts";
-        HostWindow host(640, 480);
+        // A small window is a preview, scaled.
+        const bool preview = round % 2 == 1;
+        const int width = preview ? 320 : 640, height = preview ? 240 : 480;
+        const std::string what = "round " + std::to_string(round) + ", " + (preview ? "a preview " : "") +
+                                 moments[moment] + ", " + std::to_string(bursts) + " bursts";
+        HostWindow host(width, height);
         ASSERT_TRUE(host.ok());
         Process hack(hackArgs(host.id()), false, err);
         ASSERT_TRUE(hack.started());
@@ -101,7 +104,8 @@ TEST(HostWindow, GoingAwayWhileResizedEndsTheShowQuietly) {
         ASSERT_TRUE(eventually([&] { return host.followed() || hack.waitExit(0ms); }, 15s) && host.followed())
             << what << ": sszek never took the window: " << readFile(err);
         if (moment >= kShowing) {
-            ASSERT_TRUE(eventually([&] { return surfaceAt(600, 440); }, 15s)) << what << ": sszek never showed";
+            ASSERT_TRUE(eventually([&] { return surfaceAt(width - 40, height - 40); }, 15s))
+                << what << ": sszek never showed";
         }
         if (moment == kFollowedAResize) {
             host.resizeBurst(200, round, {800, 600});
