@@ -9,6 +9,15 @@
 #include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
+namespace {
+
+// A host resizes its window in bursts (a dialog dragged by its corner, a
+// storm of requests): only the last size of one is built, once no other
+// came for a while, and while one goes on, now and then.
+constexpr auto kBurstPause = std::chrono::milliseconds(50);
+constexpr auto kLongestBurst = std::chrono::milliseconds(250);
+
+}  // namespace
 
 InputQueue::InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted,
                        unsigned long closeRequest)
@@ -23,15 +32,47 @@ void InputQueue::queueMove(int x, int y) {
     queued_.push_back(InputEvent{InputKind::MouseMove, x, y});
 }
 
-bool InputQueue::mustClose() const { return endSignalCaught() || windowGone_ || (hosted_ && foreignWindowGone()); }
+bool InputQueue::mustClose() const {
+    return endSignalCaught() || windowGone_ || frame_.windowGone() || (hosted_ && foreignWindowGone());
+}
 
-void InputQueue::resized(int width, int height) {
-    if (windowGone_ || PixelSize{width, height} == windowSize_) return;
-    windowSize_ = PixelSize{width, height};
-    if (frame_.refresh(windowSize_))
-        queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
-    else if (shown_ && frame_.composed())
+void InputQueue::resized(PixelSize size) {
+    if (windowGone_ || size == windowSize_) return;
+    windowSize_ = size;
+    if (frame_.refresh(windowSize_)) {
+        // The runtime asks for the size when it gets to it: one notice is enough.
+        if (!resizeQueued())
+            queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
+    } else if (shown_ && frame_.composed()) {
         frame_.presentAll(true);
+    }
+}
+
+bool InputQueue::resizeQueued() const {
+    return std::any_of(queued_.begin(), queued_.end(),
+                       [](const InputEvent& e) { return e.kind == InputKind::Resized; });
+}
+
+void InputQueue::sizeSeen(PixelSize size) {
+    const auto now = WaitClock::now();
+    if (!newSize_) burstStart_ = now;
+    newSize_ = size;
+    followAt_ = std::min(now + kBurstPause, burstStart_ + kLongestBurst);
+}
+
+void InputQueue::settle() {
+    if (newSize_) {
+        if (WaitClock::now() < followAt_) return;
+        resized(*newSize_);
+        newSize_.reset();
+    }
+    // The frame is kept whole here, so what the server lost is repainted
+    // without bothering the runtime. Until a burst of resizes is followed
+    // it waits: the runtime paints the new size all anyway.
+    if (shown_ && !windowGone_ && frame_.composed() && !resizeQueued())
+        for (const Exposed& e : exposed_)
+            if (!frame_.sentWholeAfter(e.serial)) frame_.repaint(e.area);
+    exposed_.clear();
 }
 
 void InputQueue::translate(const XEvent& event) {
@@ -44,14 +85,13 @@ void InputQueue::translate(const XEvent& event) {
         if (event.xdestroywindow.window == window_) windowGone_ = true;
         break;
     case ConfigureNotify:
-        if (event.xconfigure.window == window_) resized(event.xconfigure.width, event.xconfigure.height);
+        if (event.xconfigure.window == window_) sizeSeen(PixelSize{event.xconfigure.width, event.xconfigure.height});
         break;
     case Expose:
-        // The frame is kept whole here, so what the server lost is repainted
-        // without bothering the runtime.
-        if (event.xexpose.window == window_ && shown_ && !windowGone_ && frame_.composed() &&
-            !frame_.sentWholeAfter(event.xexpose.serial))
-            frame_.repaint(PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+        if (event.xexpose.window == window_)
+            exposed_.push_back(
+                Exposed{PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                        event.xexpose.serial});
         break;
     case MotionNotify:
         if (!hosted_) {
@@ -83,6 +123,15 @@ void InputQueue::translate(const XEvent& event) {
     }
 }
 
+void InputQueue::readEvents() {
+    // One read of the connection, then whatever it brought.
+    for (int n = XEventsQueued(display_, QueuedAfterFlush); n > 0; n = XEventsQueued(display_, QueuedAlready)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        translate(event);
+    }
+}
+
 std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::milliseconds> timeout) {
     const auto deadline = deadlineAfter(timeout);
     for (;;) {
@@ -91,23 +140,30 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             queued_.clear();
             return InputEvent{InputKind::Close, 0, 0};
         }
+        settle();
         if (!queued_.empty()) {
             InputEvent next = queued_.front();
             queued_.pop_front();
             return next;
         }
-        // One read of the connection, then whatever it brought.
-        XEvent event;
-        bool any = false;
-        for (int n = XEventsQueued(display_, QueuedAfterFlush); n > 0; n = XEventsQueued(display_, QueuedAlready)) {
-            XNextEvent(display_, &event);
-            translate(event);
-            any = true;
+        if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+            readEvents();
+            continue;
         }
-        if (any) continue;
 
-        const std::optional<int> waitMs = pollTimeout(deadline);
-        if (!waitMs || !sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
+        std::optional<int> waitMs = pollTimeout(deadline);
+        if (!waitMs) return std::nullopt;
+        // A burst of resizes is followed when it has ended, also in a wait
+        // that would sleep on.
+        if (newSize_) {
+            const auto untilFollow = std::chrono::ceil<std::chrono::milliseconds>(followAt_ - WaitClock::now());
+            const int followMs = static_cast<int>(std::max<long long>(0, untilFollow.count()));
+            if (*waitMs < 0 || followMs < *waitMs) {
+                sleepOnConnection(ConnectionNumber(display_), followMs);
+                continue;
+            }
+        }
+        if (!sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
     }
 }
 
