@@ -3,6 +3,7 @@
 // form: its load handler, the event loop, and the scene engine.
 #include "platform/display.h"
 #include "platform/end_signals.h"
+#include "printable.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
@@ -202,7 +203,7 @@ void chooseDisplay(const std::string& name) {
 #else
     if (::setenv("DISPLAY", name.c_str(), 1) != 0)
 #endif
-        throw std::runtime_error("sszek: cannot choose the display " + name + ": " + std::strerror(errno) +
+        throw std::runtime_error("sszek: cannot choose the display " + printable(name) + ": " + std::strerror(errno) +
                                  "; set DISPLAY instead of passing --display");
 }
 

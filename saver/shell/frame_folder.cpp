@@ -1,5 +1,7 @@
 #include "shell/frame_folder.h"
 
+#include "printable.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
@@ -18,14 +20,15 @@ std::string FrameFolderCleanup::summary(const std::string& folder) const {
     std::string line = "sszek: ";
     if (removed > 0)
         line += "removed " + std::to_string(removed) + (removed == 1 ? " frame" : " frames") +
-                " of an earlier recording from " + folder;
+                " of an earlier recording from " + printable(folder);
     else
-        line += "recording into " + folder;
+        line += "recording into " + printable(folder);
     if (!leftAlone.empty()) {
         line += "; left " + std::to_string(leftAlone.size()) + (leftAlone.size() == 1 ? " other file" : " other files") +
                 " there: ";
         constexpr std::size_t kNamed = 5;
-        for (std::size_t i = 0; i < leftAlone.size() && i < kNamed; ++i) line += (i ? ", " : "") + leftAlone[i];
+        for (std::size_t i = 0; i < leftAlone.size() && i < kNamed; ++i)
+            line += (i ? ", " : "") + printable(leftAlone[i]);
         if (leftAlone.size() > kNamed) line += ", ...";
     }
     return line;
@@ -46,12 +49,12 @@ FrameFolderCleanup removeEarlierFrames(const std::filesystem::path& folder) {
             result.leftAlone.push_back(name);
     }
     if (ec)
-        throw std::runtime_error("sszek: cannot read the folder " + folder.string() + " for the recording: " +
-                                 ec.message() + "; choose a folder you can read and write");
+        throw std::runtime_error("sszek: cannot read the folder " + printable(folder.string()) +
+                                 " for the recording: " + ec.message() + "; choose a folder you can read and write");
     for (const auto& frame : frames) {
         if (!fs::remove(frame, ec) && ec)
-            throw std::runtime_error("sszek: cannot remove the earlier frame " + frame.string() + ": " + ec.message() +
-                                     "; remove the old frames yourself or record into another folder");
+            throw std::runtime_error("sszek: cannot remove the earlier frame " + printable(frame.string()) + ": " +
+                                     ec.message() + "; remove the old frames yourself or record into another folder");
         ++result.removed;
     }
     std::sort(result.leftAlone.begin(), result.leftAlone.end());

@@ -1,5 +1,7 @@
 #include "shell/recorder.h"
 
+#include "printable.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -20,8 +22,8 @@ FrameRecorder::FrameRecorder(std::string directory) : directory_(std::move(direc
     std::error_code ec;
     std::filesystem::create_directories(directory_, ec);
     if (ec || !std::filesystem::is_directory(directory_))
-        throw std::runtime_error("sszek: cannot create the folder " + directory_ + " for the recording: " +
-                                 ec.message() + "; choose a folder you can write to");
+        throw std::runtime_error("sszek: cannot create the folder " + printable(directory_) +
+                                 " for the recording: " + ec.message() + "; choose a folder you can write to");
 }
 
 std::string FrameRecorder::frameName(runtime::Millis now) {
@@ -41,7 +43,7 @@ void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     const std::string path = directory_ + "/" + frameName(now);
     const std::string why = writeFileWhole(path, encoder_.file());
     if (!why.empty())
-        throw FrameWriteError("sszek: cannot write the frame " + path + ": " + why +
+        throw FrameWriteError("sszek: cannot write the frame " + printable(path) + ": " + why +
                                   "; free some space or record into a folder you can write to",
                               why);
     ++written_;

@@ -1,5 +1,6 @@
 #include "shell/wic_png.h"
 #include "platform/win32/wide_text.h"
+#include "printable.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -52,7 +53,8 @@ IWICImagingFactory* factory() {
 
 platform::Image readPngFile(const std::string& path) {
     auto fail = [&path](const char* why) {
-        return std::runtime_error("sszek: cannot read the picture " + path + ": " + why + "; give a readable PNG file");
+        return std::runtime_error("sszek: cannot read the picture " + printable(path) + ": " + why +
+                                  "; give a readable PNG file");
     };
     IWICImagingFactory* wic = factory();
     if (!wic) throw fail("the system's imaging component is missing");
