@@ -78,6 +78,7 @@ std::uint64_t PngHeader::rowBytes(std::uint64_t pixels) const {
 std::string PngLayout::add(std::string_view type, ChunkData where, const unsigned char* headerData) {
     for (char c : type)
         if (!isLetter(c)) return "a chunk named " + printable(type) + "; PNG chunk names are four ASCII letters";
+    if (type != "IDAT" && !pixelData_.empty() && runBrokenBy_.empty()) runBrokenBy_ = type;
     if (type == "IHDR") {
         if (haveHeader_) return "a second IHDR chunk; a PNG picture has one header";
         haveHeader_ = true;
@@ -85,11 +86,14 @@ std::string PngLayout::add(std::string_view type, ChunkData where, const unsigne
         return headerFault(header_);
     }
     if (type == "PLTE") {
-        // A palette after the pixels, or a second one, is ignored; so is one
-        // in a grey picture, whatever its size.
-        if (havePalette_ || !pixelData_.empty() || header_.colourType != 3) return {};
+        if (havePalette_) return "a second PLTE chunk; a PNG picture has one palette";
+        // One after the pixels is ignored, and so is one in a grey picture,
+        // whatever its size; it still counts as the one palette.
+        if (!pixelData_.empty()) return {};
         havePalette_ = true;
-        if (where.length == 0 || where.length > 3 * 256 || where.length % 3 != 0)
+        if (header_.colourType == 0 || header_.colourType == 4) return {};
+        if (where.length == 0) return "an empty PLTE chunk; a palette is 1 to 256 colours of 3 bytes each";
+        if (header_.colourType == 3 && (where.length > 3 * 256 || where.length % 3 != 0))
             return "a PLTE chunk of " + std::to_string(where.length) +
                    " bytes; a palette is 1 to 256 colours of 3 bytes each";
         return {};
@@ -103,7 +107,6 @@ std::string PngLayout::add(std::string_view type, ChunkData where, const unsigne
             splitBy_ = runBrokenBy_;
         return {};
     }
-    if (!pixelData_.empty() && runBrokenBy_.empty()) runBrokenBy_ = type;
     if (type == "IEND") return finish();
     if (mustBeUnderstood(type))
         return "its " + std::string(type) + " chunk, which PNG does not define and a reader must not skip";

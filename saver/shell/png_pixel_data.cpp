@@ -7,10 +7,9 @@
 namespace sszek::shell {
 namespace {
 
-// After the last row only the end of the stream is looked for, its checksum
-// among it; a stream that goes on far beyond is left there, as a reader
-// leaves it.
-constexpr std::uint64_t kLookedPastTheEnd = 64 * 1024;
+// A reader goes on past the last row to the end of the stream (its checksum
+// among it); this check gives up on a stream that goes on much further.
+constexpr std::uint64_t kLookedPastTheEnd = 64 << 20;
 
 }  // namespace
 
@@ -68,8 +67,10 @@ bool PixelDataCheck::feed(const unsigned char* data, std::size_t size) {
         const int rc = inflate(&zlib_, Z_NO_FLUSH);
         walk(out_.data(), out_.size() - zlib_.avail_out);
         if (done_) break;
-        if (rc == Z_STREAM_END || (rc == Z_OK && seen_ > expected_ + kLookedPastTheEnd)) {
-            done_ = true;
+        if (rc == Z_STREAM_END) {
+            ended_ = done_ = true;
+        } else if (rc == Z_OK && seen_ > expected_ + kLookedPastTheEnd) {
+            gaveUp_ = done_ = true;
         } else if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT) {
             fault_ = "its compressed pixel data is broken: " +
                      printable(zlib_.msg ? zlib_.msg : "a dictionary it needs is missing");
@@ -87,13 +88,15 @@ bool PixelDataCheck::feed(const unsigned char* data, std::size_t size) {
 }
 
 std::string PixelDataCheck::fault(const std::string& splitBy) const {
-    if (!fault_.empty() || seen_ >= expected_ || gaveUp_) return fault_;
-    std::string why = "its pixel data stops after " + std::to_string(seen_) + " of the " + std::to_string(expected_) +
-                      " bytes that its " + std::to_string(header_.width) + " x " + std::to_string(header_.height) +
-                      " pixels need";
-    if (!splitBy.empty())
-        why += ": its " + printable(splitBy) + " chunk comes between IDAT chunks, which PNG keeps together";
-    return why;
+    if (!fault_.empty() || gaveUp_ || (ended_ && seen_ >= expected_)) return fault_;
+    // A reader takes only the first run of IDAT chunks.
+    const std::string split =
+        splitBy.empty() ? ""
+                        : ": its " + printable(splitBy) + " chunk comes between IDAT chunks, which PNG keeps together";
+    if (seen_ >= expected_) return "its compressed pixel data does not end in its IDAT chunks" + split;
+    return "its pixel data stops after " + std::to_string(seen_) + " of the " + std::to_string(expected_) +
+           " bytes that its " + std::to_string(header_.width) + " x " + std::to_string(header_.height) +
+           " pixels need" + split;
 }
 
 }  // namespace sszek::shell

@@ -1,7 +1,7 @@
 // A PNG's pixel data, inflated and walked row by row without being kept, to
-// say what stops a reader from decoding it: compressed data that is damaged,
-// data that stops before the last row, a row whose filter type PNG does not
-// have. It runs only once a decode has failed, so a good picture is never
+// say what stops a reader from decoding it: compressed data that is damaged
+// or does not end, data that stops before the last row, a row whose filter
+// type PNG does not have. It runs only once a decode has failed, so a good picture is never
 // inflated twice.
 #pragma once
 
@@ -42,6 +42,7 @@ private:
     bool started_ = false;
     bool done_ = false;
     bool gaveUp_ = false;
+    bool ended_ = false;
     std::string fault_;
     std::vector<Pass> passes_;
     std::size_t pass_ = 0;
