@@ -5,6 +5,7 @@
 #include "platform/end_signals.h"
 #include "platform/monitor_views.h"
 #include "runtime/event_loop.h"
+#include "printable.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
@@ -326,7 +327,7 @@ void chooseDisplay(const std::string& name) {
 #else
     if (::setenv("DISPLAY", name.c_str(), 1) != 0)
 #endif
-        throw std::runtime_error("sszek: cannot choose the display " + name + ": " + std::strerror(errno) +
+        throw std::runtime_error("sszek: cannot choose the display " + printable(name) + ": " + std::strerror(errno) +
                                  "; set DISPLAY instead of passing --display");
 }
 

@@ -7,6 +7,7 @@
 #else
 #include <signal.h>
 #endif
+#include "printable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +55,7 @@ std::string kindOf(fs::file_type type) {
 std::string someOf(const std::vector<std::string>& names) {
     constexpr std::size_t kNamed = 5;
     std::string line;
-    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) line += (i ? ", " : "") + names[i];
+    for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) line += (i ? ", " : "") + printable(names[i]);
     if (names.size() > kNamed) line += " and " + std::to_string(names.size() - kNamed) + " more";
     return line;
 }
@@ -93,9 +94,9 @@ std::string FrameFolderCleanup::summary(const std::string& folder) const {
         if (passingRemoved > 0)
             line += std::to_string(passingRemoved) +
                     (passingRemoved == 1 ? " unfinished frame file" : " unfinished frame files");
-        line += " of an earlier recording from " + folder;
+        line += " of an earlier recording from " + printable(folder);
     } else {
-        line += "recording into " + folder;
+        line += "recording into " + printable(folder);
     }
     if (!leftAlone.empty())
         line += "; left " + std::to_string(leftAlone.size()) +
@@ -132,12 +133,12 @@ FrameFolderCleanup prepareFrameFolder(const fs::path& folder) {
         }
     }
     if (ec)
-        throw std::runtime_error("sszek: cannot read the folder " + folder.string() + " for the recording: " +
+        throw std::runtime_error("sszek: cannot read the folder " + printable(folder.string()) + " for the recording: " +
                                  ec.message() + "; choose a folder you can read and write");
     if (!inTheWay.empty()) {
         std::sort(inTheWay.begin(), inTheWay.end());
         const std::string message =
-            "sszek: cannot record into " + folder.string() + ": it holds " +
+            "sszek: cannot record into " + printable(folder.string()) + ": it holds " +
             (inTheWay.size() == 1 ? "an entry named like a frame"
                                   : std::to_string(inTheWay.size()) + " entries named like frames") +
             " that no earlier recording of sszek listed there: " + someOf(inTheWay) +
@@ -146,8 +147,8 @@ FrameFolderCleanup prepareFrameFolder(const fs::path& folder) {
     }
     for (const auto& frame : frames) {
         if (!fs::remove(frame, ec) && ec)
-            throw std::runtime_error("sszek: cannot remove the earlier frame " + frame.string() + ": " + ec.message() +
-                                     "; remove the old frames yourself or record into another folder");
+            throw std::runtime_error("sszek: cannot remove the earlier frame " + printable(frame.string()) + ": " +
+                                     ec.message() + "; remove the old frames yourself or record into another folder");
         ++result.removed;
     }
     // A passing file that has gone meanwhile was another recording's, done.

@@ -2,6 +2,8 @@
 
 #include "runtime/dates.h"
 
+#include "printable.h"
+
 #include <getopt.h>
 
 #include <charconv>
@@ -236,27 +238,7 @@ std::mutex getoptMutex;
 
 }  // namespace
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                static constexpr char kHex[] = "0123456789abcdef";
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return "'" + printable(text) + "'"; }
 
 std::string usageText() {
     return "usage: sszek [/c] [--window [WxH]] [--scene N] [--seed N] [--desktop FILE.png] [--fps]\n"

@@ -53,8 +53,8 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
 
 std::string usageText();
 
-// `text` in single quotes, with control characters and backslashes written
-// as escapes, so that a message quoting it stays on one line.
+// `text` in single quotes, made printable (printable.h), so that a message
+// quoting it stays on one line and sends the terminal nothing it acts on.
 std::string quoted(const std::string& text);
 
 }  // namespace sszek::shell

@@ -1,5 +1,7 @@
 #include "shell/recorder.h"
 
+#include "printable.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef _WIN32
@@ -42,7 +44,7 @@ FrameRecorder::FrameRecorder(std::string directory)
     std::error_code ec;
     fs::create_directories(directory_, ec);
     if (ec || !fs::is_directory(directory_))
-        throw std::runtime_error("sszek: cannot create the folder " + directory_ + " for the recording: " +
+        throw std::runtime_error("sszek: cannot create the folder " + printable(directory_) + " for the recording: " +
                                  (ec ? ec.message() : errnoText(ENOTDIR)) + "; choose a folder you can write to");
     list_ = std::make_unique<FrameList>(directory_);
 }
@@ -69,7 +71,7 @@ void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     if (!again) {
         const std::string why = list_->add(name);
         if (!why.empty())
-            throw FrameWriteError("sszek: cannot note the frame " + path + " in the recording's list " + list_->path() +
+            throw FrameWriteError("sszek: cannot note the frame " + printable(path) + " in the recording's list " + printable(list_->path()) +
                                       ": " + why + "; free some space or record into a folder you can write to",
                                   why);
     }
@@ -77,12 +79,12 @@ void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     if (error != 0) {
         const std::string obstacle = error == EEXIST || error == EISDIR ? whatIsInTheWay(path) : "";
         if (!obstacle.empty())
-            throw FrameWriteError("sszek: " + obstacle + " is in the way of the frame " + path +
+            throw FrameWriteError("sszek: " + obstacle + " is in the way of the frame " + printable(path) +
                                       ", and the recording does not replace it; move it away or record into "
                                       "another folder",
                                   errnoText(EEXIST));
         const std::string why = errnoText(error);
-        throw FrameWriteError("sszek: cannot write the frame " + path + ": " + why +
+        throw FrameWriteError("sszek: cannot write the frame " + printable(path) + ": " + why +
                                   "; free some space or record into a folder you can write to",
                               why);
     }

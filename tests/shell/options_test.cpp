@@ -115,6 +115,11 @@ TEST(Options, WrongCommandLinesAreOneLineEach) {
         {{"--record="}, nullptr, "--record needs a folder or a video file name"},
         {{"--record", "a\nb"}, nullptr, "--record takes no control characters, not 'a\\nb'"},
         {{"--desktop", "x\x1b[2J.png"}, nullptr, "--desktop takes no control characters, not 'x\\x1b[2J.png'"},
+        // Eight-bit and UTF-8 C1 controls, and bytes that are no UTF-8, are
+        // escaped where they are shown.
+        {{"--scene", "\x9b" "2J"}, nullptr, "--scene takes a whole number from 0 to 32767, not '\\x9b2J'"},
+        {{"--seed", "\xc2\x9b" "1"}, nullptr, "--seed takes a whole number from 0 to 65535, not '\\xc2\\x9b1'"},
+        {{"--frob\xff"}, nullptr, "unknown option '--frob\\xff'"},
         {{"--window-id", "-1"}, nullptr, "--window-id takes an X window id, decimal or 0x hex, not '-1'"},
         {{"--window-id", "0x10000050d"}, nullptr, "--window-id takes an X window id, decimal or 0x hex, not '0x10000050d'"},
         {{"--window-id", "4294967296"}, nullptr, "--window-id takes an X window id, decimal or 0x hex, not '4294967296'"},
@@ -186,7 +191,8 @@ TEST(Options, ParsesTheSameWayEveryTime) {
 
 TEST(Options, QuotedKeepsAMessageOnOneLine) {
     EXPECT_EQ(shell::quoted("plain 名前"), "'plain 名前'");
-    EXPECT_EQ(shell::quoted("a\nb\tc\rd\\e\x7f" "f\x01"), "'a\\nb\\tc\\rd\\\\e\\x7ff\\x01'");
+    EXPECT_EQ(shell::quoted("a\nb\tc\rd\\e\x7f" "f\x01"), "'a\\nb\\tc\\rd\\e\\x7ff\\x01'");
+    EXPECT_EQ(shell::quoted("\x9b" "2J\xc2\x9b\xff"), "'\\x9b2J\\xc2\\x9b\\xff'");
 }
 
 }  // namespace

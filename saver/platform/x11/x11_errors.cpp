@@ -1,5 +1,7 @@
 #include "platform/x11/x11_errors.h"
 
+#include "printable.h"
+
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -106,7 +108,7 @@ void untieFromWindow(unsigned long resource) {
 }
 
 void endOnConnectionLoss(const char* displayName) {
-    const std::string line = std::string("sszek: lost the connection to the X display ") + displayName +
+    const std::string line = std::string("sszek: lost the connection to the X display ") + printable(displayName) +
                              " (the X server ended or closed it); start sszek again once the display is back\n";
     if (line.size() < sizeof lossLine) std::memcpy(lossLine, line.c_str(), line.size() + 1);
     XSetIOErrorHandler(&onConnectionLoss);
