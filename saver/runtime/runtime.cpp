@@ -1,5 +1,7 @@
 #include "runtime/runtime.h"
 
+#include "runtime/event_loop.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -351,52 +353,20 @@ void Runtime::yield() {
     present();
 }
 
+// One show is a loop over one runtime, whose input goes straight to it.
 int Runtime::run() {
-    try {
-        for (;;) {
-            fireDueTimers();
-            deliverUncovered();
-            present();
-            const auto next = nextDue();
-            if (clock_.isVirtual()) {
-                drainInput();
-                if (!next) return exitStatus_;  // nothing will ever happen again
-                clock_.advanceTo(*next);
-                continue;
-            }
-            std::optional<std::chrono::milliseconds> timeout;
-            if (next) timeout = std::chrono::milliseconds(std::max<Millis>(0, *next - clock_.now()));
-            if (auto event = platform_.waitInput(timeout)) dispatch(*event);
-        }
-    } catch (const ProgramEnd& e) {
-        ended_ = true;
-        exitStatus_ = e.status;
-    }
-    return exitStatus_;
+    EventLoop loop(clock_, [this](std::optional<std::chrono::milliseconds> timeout) {
+        if (auto event = platform_.waitInput(timeout)) dispatch(*event);
+    });
+    loop.setShows({this});
+    return loop.run();
 }
 
 bool Runtime::runUntil(Millis t) {
     if (ended_) return false;
-    try {
-        for (;;) {
-            drainInput();
-            fireDueTimers();
-            deliverUncovered();
-            present();
-            const auto next = nextDue();
-            if (!next || *next > t) {
-                clock_.advanceTo(t);
-                drainInput();
-                present();
-                return true;
-            }
-            clock_.advanceTo(*next);
-        }
-    } catch (const ProgramEnd& e) {
-        ended_ = true;
-        exitStatus_ = e.status;
-    }
-    return false;
+    EventLoop loop(clock_, [](std::optional<std::chrono::milliseconds>) {});
+    loop.setShows({this});
+    return loop.runUntil(t);
 }
 
 }  // namespace sszek::runtime
