@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor_printing.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace sszek::platform {
-
-std::ostream& operator<<(std::ostream& out, const Monitor& m) {
-    return out << m.rect.width << "x" << m.rect.height << "+" << m.rect.x << "+" << m.rect.y << " (" << m.twipsPerPixelX
-               << "/" << m.twipsPerPixelY << " twips)";
-}
 
 namespace {
 

@@ -11,9 +11,9 @@
 namespace sszek::platform::x11 {
 
 InputQueue::InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted,
-                       unsigned long closeRequest)
+                       unsigned long closeRequest, MonitorWatch* monitors)
     : display_(display), frame_(frame), window_(window), hosted_(hosted), closeRequest_(closeRequest),
-      windowSize_(frame.size()) {}
+      monitors_(monitors), windowSize_(frame.size()) {}
 
 void InputQueue::queueMove(int x, int y) {
     // A window that comes up under the pointer reports the same place twice
@@ -34,7 +34,23 @@ void InputQueue::resized(int width, int height) {
         frame_.presentAll(true);
 }
 
+void InputQueue::followScreenChange() {
+    if (windowGone_ || !monitors_->reread()) return;
+    const PixelSize root = monitors_->rootSize();
+    if (root == windowSize_) {
+        // Only the monitors changed: the frame stays, the show is placed again.
+        queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
+        return;
+    }
+    // The window covers the new screen; its ConfigureNotify brings the new
+    // frame and the one Resized, monitors and all.
+    XMoveResizeWindow(display_, window_, 0, 0, static_cast<unsigned>(std::max(1, root.width)),
+                      static_cast<unsigned>(std::max(1, root.height)));
+    XFlush(display_);
+}
+
 void InputQueue::translate(const XEvent& event) {
+    if (monitors_ && monitors_->note(event)) return;
     switch (event.type) {
     case ClientMessage:
         if (!hosted_ && static_cast<unsigned long>(event.xclient.data.l[0]) == closeRequest_)
@@ -91,6 +107,7 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             queued_.clear();
             return InputEvent{InputKind::Close, 0, 0};
         }
+        if (monitors_ && monitors_->due()) followScreenChange();
         if (!queued_.empty()) {
             InputEvent next = queued_.front();
             queued_.pop_front();
@@ -106,8 +123,13 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
         }
         if (any) continue;
 
-        const std::optional<int> waitMs = pollTimeout(deadline);
-        if (!waitMs || !sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
+        // A change of the screen waiting to be read wakes the wait too.
+        std::optional<WaitClock::time_point> wake = deadline;
+        if (const auto at = monitors_ ? monitors_->dueAt() : std::nullopt; at && (!wake || *at < *wake)) wake = at;
+        const std::optional<int> waitMs = pollTimeout(wake);
+        if (waitMs && sleepOnConnection(ConnectionNumber(display_), *waitMs)) continue;
+        if (monitors_ && monitors_->due()) continue;
+        return std::nullopt;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_window_frame.h"
 
 typedef struct _XDisplay Display;
@@ -20,8 +21,10 @@ class InputQueue {
 public:
     // `window`: the window drawn into; `hosted`: it is a host's, whose input
     // is the host's business: only its changes and its end count.
-    // `closeRequest`: WM_DELETE_WINDOW.
-    InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted, unsigned long closeRequest);
+    // `closeRequest`: WM_DELETE_WINDOW. `monitors`: the screen's, for a
+    // window over the whole screen, which then follows the screen's size.
+    InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted, unsigned long closeRequest,
+               MonitorWatch* monitors = nullptr);
 
     void setShown(bool shown) { shown_ = shown; }
     bool shown() const { return shown_; }
@@ -35,12 +38,14 @@ private:
     bool mustClose() const;
     void translate(const XEvent& event);
     void resized(int width, int height);
+    void followScreenChange();
 
     Display* display_;
     WindowFrame& frame_;
     unsigned long window_;
     bool hosted_;
     unsigned long closeRequest_;
+    MonitorWatch* monitors_;
     bool shown_ = false;
     bool windowGone_ = false;
     PixelSize windowSize_;
