@@ -87,10 +87,9 @@ public:
             << readFile(installLog);
         using std::filesystem::perms;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix_.path()))
-            std::filesystem::permissions(entry.path(),
-                                         entry.is_directory() ? perms::others_read | perms::others_exec
-                                                              : perms::others_read,
-                                         std::filesystem::perm_options::add);
+            std::filesystem::permissions(
+                entry.path(), entry.is_directory() ? perms::others_read | perms::others_exec : perms::others_read,
+                std::filesystem::perm_options::add);
         std::filesystem::permissions(prefix_.path(), perms::others_read | perms::others_exec,
                                      std::filesystem::perm_options::add);
         bin_ = prefix_.path() / "usr/bin";
@@ -105,8 +104,7 @@ public:
                                                          "mode: one\n"
                                                          "selected: 0\n"
                                                          "programs: "
-                                                      << (bin_ / "sszek").string() << " " << hackArguments
-                                                      << " \\n\n";
+                                                      << (bin_ / "sszek").string() << " " << hackArguments << " \\n\n";
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(home_.path().c_str(), kNobody, kNobody), 0);
             ASSERT_EQ(::chown((home_.path() / ".xscreensaver").c_str(), kNobody, kNobody), 0);
@@ -128,8 +126,8 @@ public:
     std::string hackStates() const {
         std::string states;
         for (pid_t pid : hacks())
-            states += readFile("/proc/" + std::to_string(pid) + "/stat") + " wchan=" +
-                      readFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
+            states += readFile("/proc/" + std::to_string(pid) + "/stat") +
+                      " wchan=" + readFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
         return states;
     }
     // Tells the daemon to go, and whether it went.

@@ -52,7 +52,7 @@ private:
     PixelRect screenArea_;
     std::unique_ptr<MonitorWatch> monitors_;  // full screen only
     std::unique_ptr<OwnWindow> own_;          // none under a host
-    unsigned long window_ = 0;        // ours or the host's
+    unsigned long window_ = 0;                // ours or the host's
     std::optional<PixelSize> logicalSize_;
     std::unique_ptr<WindowFrame> frame_;
     std::unique_ptr<InputQueue> input_;
