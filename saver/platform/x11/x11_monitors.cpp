@@ -99,10 +99,13 @@ std::vector<Monitor> readMonitors(Display* display, double fallbackTwipsX, doubl
 
 MonitorWatch::MonitorWatch(Display* display, double fallbackTwipsX, double fallbackTwipsY)
     : display_(display), fallbackTwipsX_(fallbackTwipsX), fallbackTwipsY_(fallbackTwipsY) {
-    int errorBase = 0;
-    if (XRRQueryExtension(display_, &randrEventBase_, &errorBase)) {
+    int errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(display_, &randrEventBase_, &errorBase) && XRRQueryVersion(display_, &major, &minor)) {
+        // CRTCs and outputs came with RandR 1.2; an older server would
+        // refuse to report them.
+        const bool outputs = major > 1 || (major == 1 && minor >= 2);
         XRRSelectInput(display_, DefaultRootWindow(display_),
-                       RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+                       RRScreenChangeNotifyMask | (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
     } else {
         randrEventBase_ = -1;
     }
