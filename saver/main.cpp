@@ -3,18 +3,21 @@
 // form: its load handler, the event loop, and the scene engine.
 #include "platform/display.h"
 #include "platform/end_signals.h"
+#include "platform/monitor_views.h"
+#include "runtime/event_loop.h"
+#include "printable.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
+#include "shell/desktop_outline.h"
 #include "shell/form.h"
 #include "shell/form_load.h"
-#include "shell/desktop_outline.h"
-#include "shell/frame_folder.h"
 #include "shell/host_window.h"
 #include "shell/options.h"
 #include "shell/picture_file.h"
 #include "shell/program_icon.h"
 #include "shell/recorder.h"
+#include "shell/recording_end.h"
 #include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
 #include "shell/windows_switches.h"
@@ -66,13 +69,21 @@ void coverScreen(shell::SaverForm& form) {
 struct Stage {
     std::unique_ptr<platform::Platform> display;
     std::unique_ptr<runtime::Clock> clock;
+    shell::RecordingPlatform* recording = nullptr;  // the display, for a recording
 };
 
 // Throws std::runtime_error with a complete one-line message.
 Stage openStage(const shell::Options& options) {
-    if (options.mode == shell::RunMode::Record)
-        return {std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0}),
-                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr)))};
+    if (options.mode == shell::RunMode::Record) {
+        auto recording =
+            std::make_unique<shell::RecordingPlatform>(platform::ScreenInfo{options.recordSize, 15.0, 15.0});
+        std::vector<platform::Monitor> monitors;
+        for (const platform::PixelRect& r : options.recordMonitors) monitors.push_back({r, 15.0, 15.0});
+        recording->setMonitors(std::move(monitors));
+        shell::RecordingPlatform* surface = recording.get();
+        return {std::move(recording),
+                std::make_unique<runtime::VirtualClock>(options.startTime.value_or(std::time(nullptr))), surface};
+    }
     if (options.commandLine == "/c")
         // The About box needs no surface: the form is loaded off screen and
         // its load handler shows the box and ends.
@@ -102,14 +113,6 @@ bool canDrawJapanese(runtime::Runtime& rt) {
 void leaveInputToHost(shell::SaverForm& form) {
     form.Picture1.onMouseMove = nullptr;
     form.Picture1.onKeyDown = nullptr;
-}
-
-// With a seed the show repeats, aphorisms included: live, and a recording
-// frame for frame.
-void seedAphorisms(shell::SaverForm& form, std::uint16_t seed) {
-    form.AphorismLibrary.onLoad = [seed](runtime::ExternalLibrary& library) {
-        if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(seed);
-    };
 }
 
 // Throws std::runtime_error with a complete message when `text` cannot be
@@ -147,51 +150,173 @@ void takeScreenLock(const shell::Options& options, shell::LoadEnvironment& env, 
     env.acquireSingleInstance = [&display] { return display.claimSingleInstance(); };
 }
 
-// Whichever recorder the output's name asks for, fed every presented frame.
+// Whichever recorder the output's name asks for, fed every presented frame
+// of the whole surface.
 struct Recorders {
     std::unique_ptr<shell::FrameRecorder> frames;
     std::unique_ptr<shell::VideoRecorder> video;
 };
 
-void startRecording(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders) {
+// One monitor's show: a runtime and a form of its own on its view of the
+// surface, sharing the clock and the aphorism library with the others.
+struct MonitorShow {
+    MonitorShow(platform::MonitorView& v, runtime::Clock& clock) : view(v), rt(v, clock), form(rt) {}
+    platform::MonitorView& view;
+    runtime::Runtime rt;
+    shell::SaverForm form;
+    shell::LoadEnvironment env;
+    std::optional<runtime::FrameRateOverlay> frameRate;
+};
+
+// What every monitor's show is made from.
+class Shows {
+public:
+    Shows(const shell::Options& options, const std::string& programName, runtime::Clock& clock,
+          platform::SharedSurface& surface, const std::optional<platform::Image>& desktopFile)
+        : options_(options), programName_(programName), clock_(clock), surface_(surface), desktopFile_(desktopFile) {}
+
+    std::vector<std::unique_ptr<MonitorShow>>& all() { return shows_; }
+    std::vector<runtime::Runtime*> runtimes() const {
+        std::vector<runtime::Runtime*> r;
+        for (const auto& s : shows_) r.push_back(&s->rt);
+        return r;
+    }
+
+    // A show for `view`, loaded (Form_Load may end the program: ProgramEnd).
+    MonitorShow& add(platform::MonitorView& view) {
+        auto show = std::make_unique<MonitorShow>(view, clock_);
+        MonitorShow& s = *show;
+        shows_.push_back(std::move(show));
+        const bool hosted = options_.mode == shell::RunMode::Host;
+        s.rt.commandLine = options_.commandLine;
+        s.rt.programName = programName_;
+        shell::wireInputHandlers(s.form);
+        if (hosted) leaveInputToHost(s.form);
+        scenes::installSceneEngine(s.form);
+        s.form.OnlyScene = options_.scene;
+        if (options_.seed) seedAphorismsOnce(s.form, *options_.seed);
+
+        // Each monitor its own random numbers; the first keeps the seed as given.
+        if (options_.seed) s.env.seed = static_cast<std::uint64_t>(*options_.seed) + made_;
+        ++made_;
+        s.env.outlineWhileShowing = true;
+        s.env.showAbout = [this] { showAboutBox(options_); };
+        const platform::PixelRect rect = view.monitor().rect;
+        s.env.readDesktop = [this, &view, rect]() -> std::optional<platform::Image> {
+            if (desktopFile_) return platform::cropImage(*desktopFile_, rect);
+            return view.readDesktop();
+        };
+        if (!desktopFile_) s.env.keepDesktop = [&view] { return view.keepDesktop(); };
+        takeScreenLock(options_, s.env, view);
+        s.rt.onFramePresented = [this, &s](runtime::Millis now, const platform::FrameBuffer&) {
+            if (onFrame) onFrame(s, now);
+        };
+        shell::Form_Load(s.form, s.env);
+        followResize(s.form, s.env, hosted);
+        return s;
+    }
+
+    // The show of a monitor that went away, before its view does.
+    void retire(platform::MonitorView& view) {
+        std::erase_if(shows_, [&view](const auto& s) { return &s->view == &view; });
+    }
+
+    // Each frame a show presents (recordings), with the show.
+    std::function<void(const MonitorShow&, runtime::Millis now)> onFrame;
+
+    void restorePointers() {
+        for (auto& s : shows_) shell::restorePointer(s->form);
+    }
+
+private:
+    // One sequence for the process: seeded by whichever show loads the
+    // library first, never again by the others.
+    void seedAphorismsOnce(shell::SaverForm& form, std::uint16_t seed) {
+        form.AphorismLibrary.onLoad = [this, seed](runtime::ExternalLibrary& library) {
+            if (aphorismsSeeded_) return;
+            aphorismsSeeded_ = true;
+            if (void* p = library.optionalSymbol("ZEKSEED")) reinterpret_cast<void (*)(std::uint16_t)>(p)(seed);
+        };
+    }
+
+    // A resized surface is covered again; a host's screenshot is still there
+    // to outline again, a screen's desktop is behind the show and its
+    // outline stays as it was.
+    static void followResize(shell::SaverForm& form, const shell::LoadEnvironment& env, bool hosted) {
+        runtime::Runtime& rt = form.rt;
+        rt.onResized = [&form, &env, &rt, hosted] {
+            coverScreen(form);
+            if (!hosted) return;
+            const platform::PixelSize px = rt.screenPixels();
+            if (auto desktop = env.readDesktop())
+                *form.Form1.persistentImage = shell::outlineOf(*desktop, px.width, px.height);
+            else
+                *form.Form1.persistentImage = platform::Image{};
+        };
+    }
+
+    const shell::Options& options_;
+    const std::string& programName_;
+    runtime::Clock& clock_;
+    platform::SharedSurface& surface_;
+    const std::optional<platform::Image>& desktopFile_;
+    std::vector<std::unique_ptr<MonitorShow>> shows_;
+    std::uint64_t made_ = 0;
+    bool aphorismsSeeded_ = false;
+};
+
+// Set before the shows are made: every frame any monitor presents is a
+// frame of the whole surface.
+void startRecording(const shell::Options& options, platform::Platform& display, Shows& shows, Recorders& recorders) {
     if (options.mode != shell::RunMode::Record) return;
     if (shell::isVideoFileName(options.recordPath)) {
-        recorders.video = std::make_unique<shell::VideoRecorder>(options.recordPath, rt.screenPixels(), options.rate);
-        rt.onFramePresented = [&video = *recorders.video](runtime::Millis now, const platform::FrameBuffer& frame) {
-            video.frame(now, frame);
+        recorders.video = std::make_unique<shell::VideoRecorder>(options.recordPath, display.screen().size, options.rate);
+        shows.onFrame = [&video = *recorders.video, &display](const MonitorShow&, runtime::Millis now) {
+            video.frame(now, display.frameBuffer());
         };
     } else {
-        // Frames of an earlier recording would mix with these ones.
-        const std::string summary = shell::removeEarlierFrames(options.recordPath).summary(options.recordPath);
-        if (!summary.empty()) std::cerr << summary << "\n";
+        // Frames of an earlier recording would mix with these ones; it
+        // takes away those and nothing else.
         recorders.frames = std::make_unique<shell::FrameRecorder>(options.recordPath);
-        rt.onFramePresented = [&frames = *recorders.frames, &rt](runtime::Millis now,
-                                                                   const platform::FrameBuffer& frame) {
-            frames.frame(now, frame, rt.presentedDamage());
+        const std::string summary = recorders.frames->earlierRecording().summary(options.recordPath);
+        if (!summary.empty()) std::cerr << summary << "\n";
+        shows.onFrame = [&frames = *recorders.frames, &display, changed = std::vector<platform::PixelRect>()](
+                            const MonitorShow& s, runtime::Millis now) mutable {
+            // What changed on that monitor, in the surface's pixels.
+            changed.clear();
+            for (platform::PixelRect d : s.rt.presentedDamage()) {
+                d.x += s.view.monitor().rect.x;
+                d.y += s.view.monitor().rect.y;
+                changed.push_back(d);
+            }
+            frames.frame(now, display.frameBuffer(), changed);
         };
     }
 }
 
-void followHostResize(shell::SaverForm& form, const shell::LoadEnvironment& env) {
-    runtime::Runtime& rt = form.rt;
-    rt.onResized = [&form, &env, &rt] {
-        coverScreen(form);
-        // The outline follows the new size; a host's screenshot is
-        // still there to read again.
-        const platform::PixelSize px = rt.screenPixels();
-        if (auto desktop = env.readDesktop())
-            *form.Form1.persistentImage = shell::outlineOf(*desktop, px.width, px.height);
-        else
-            *form.Form1.persistentImage = platform::Image{};
-    };
-}
-
-// Plays a recording to its end on the virtual clock.
-int recordToEnd(const shell::Options& options, runtime::Runtime& rt, Recorders& recorders) {
+// Plays a recording to its end on the virtual clock. One that a signal cut
+// short keeps what it has, says so and ends with 128 + the signal's number,
+// as a program the signal had killed would, so that a script can tell.
+int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime::Clock& clock,
+                Recorders& recorders, const shell::RecordingPlatform& surface) {
     const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
-    rt.runUntil(end);
-    if (recorders.video) recorders.video->finish(rt.ended() ? rt.clock().now() : end);
-    return rt.ended() ? rt.exitStatus() : 0;
+    loop.runUntil(end);
+    const runtime::Millis stop = loop.ended() ? clock.now() : end;
+    if (recorders.video) recorders.video->finish(stop);
+    if (const int signal = surface.cutBySignal()) {
+        shell::CutRecording cut;
+        cut.signalName = platform::endSignalName(signal);
+        cut.at = stop;
+        cut.askedSeconds = options.durationSeconds;
+        cut.output = options.recordPath;
+        cut.video = recorders.video != nullptr;
+        cut.frames = recorders.video    ? recorders.video->framesWritten()
+                     : recorders.frames ? recorders.frames->framesWritten()
+                                        : 0;
+        std::cerr << shell::cutRecordingLine(cut) << "\n";
+        return 128 + signal;
+    }
+    return loop.ended() ? loop.exitStatus() : 0;
 }
 
 // Every part of the program that talks to the window system (SDL, Xlib)
@@ -202,7 +327,7 @@ void chooseDisplay(const std::string& name) {
 #else
     if (::setenv("DISPLAY", name.c_str(), 1) != 0)
 #endif
-        throw std::runtime_error("sszek: cannot choose the display " + name + ": " + std::strerror(errno) +
+        throw std::runtime_error("sszek: cannot choose the display " + printable(name) + ": " + std::strerror(errno) +
                                  "; set DISPLAY instead of passing --display");
 }
 
@@ -213,7 +338,6 @@ int play(const shell::Options& options, const std::string& programName) {
     if (options.desktopFile) desktopPicture.emplace(*options.desktopFile);
 
     const bool about = options.commandLine == "/c";
-    const bool hosted = options.mode == shell::RunMode::Host;
     Stage stage = openStage(options);
     platform::Platform& display = *stage.display;
     std::optional<platform::Image> desktopFile;
@@ -222,58 +346,55 @@ int play(const shell::Options& options, const std::string& programName) {
         desktopPicture.reset();
     }
 
-    runtime::Runtime rt(display, *stage.clock);
-    rt.commandLine = options.commandLine;
-    rt.programName = programName;
+    platform::SharedSurface surface(display);
+    runtime::EventLoop loop(*stage.clock, [&surface](std::optional<std::chrono::milliseconds> timeout) {
+        surface.waitAndRoute(timeout);
+    });
+    Shows shows(options, programName, *stage.clock, surface, desktopFile);
     // A recording checks before its first frame is written; on a screen the
     // first frame has no text and shows while fontconfig starts on Pango's
     // thread, and the check comes right after it.
     const bool checkFontsFirst = options.mode == shell::RunMode::Record;
-    if (!about && checkFontsFirst && !canDrawJapanese(rt)) return 1;
-
-    shell::SaverForm form(rt);
-    shell::wireInputHandlers(form);
-    if (hosted) leaveInputToHost(form);
-    scenes::installSceneEngine(form);
-    form.OnlyScene = options.scene;
-    if (options.seed) seedAphorisms(form, *options.seed);
-
-    shell::LoadEnvironment env;
-    env.seed = options.seed;
-    env.outlineWhileShowing = true;
-    env.showAbout = [&options] { showAboutBox(options); };
-    env.readDesktop = [&desktopFile, &display]() -> std::optional<platform::Image> {
-        if (desktopFile) return desktopFile;
-        return display.readDesktop();
-    };
-    if (!desktopFile) env.keepDesktop = [&display] { return display.keepDesktop(); };
-    takeScreenLock(options, env, display);
 
     Recorders recorders;
     try {
         try {
-            shell::Form_Load(form, env);
+            for (std::size_t i = 0; i < surface.size(); ++i) {
+                MonitorShow& s = shows.add(surface.view(i));
+                if (i == 0 && !about && checkFontsFirst && !canDrawJapanese(s.rt)) {
+                    shows.restorePointers();
+                    return 1;
+                }
+                if (about) break;
+            }
         } catch (const runtime::ProgramEnd& end) {
             return end.status;
         }
-        startRecording(options, rt, recorders);
-        std::optional<runtime::FrameRateOverlay> frameRate;
-        if (options.showFrameRate) frameRate.emplace(rt);
-        if (hosted) followHostResize(form, env);
+        loop.setShows(shows.runtimes());
+        startRecording(options, display, shows, recorders);
+        if (options.showFrameRate) shows.all().front()->frameRate.emplace(shows.all().front()->rt);
+        // A monitor that comes, goes or changes gets a show of its own,
+        // between the shows' handlers, never inside one.
+        loop.betweenRounds = [&] {
+            if (!surface.layoutChanged()) return;
+            const auto changed = surface.relayout([&shows](platform::MonitorView& v) { shows.retire(v); });
+            for (platform::MonitorView* v : changed.added) shows.add(*v).rt.damageAll();
+            loop.setShows(shows.runtimes());
+        };
         // The surface covers the screen in its own colour from the moment it
         // maps, before the first frame is sent.
-        display.setBackground(shell::surfaceBackground(form));
-        display.show();
-        rt.damageAll();
-        rt.present();
-        if (!checkFontsFirst && !canDrawJapanese(rt)) {
-            shell::restorePointer(form);
+        surface.setBackground(shell::surfaceBackground(shows.all().front()->form));
+        surface.show();
+        for (auto& s : shows.all()) s->rt.damageAll();
+        loop.presentAll();
+        if (!checkFontsFirst && !canDrawJapanese(shows.all().front()->rt)) {
+            shows.restorePointers();
             return 1;
         }
-        if (options.mode == shell::RunMode::Record) return recordToEnd(options, rt, recorders);
-        return rt.run();
+        if (stage.recording) return recordToEnd(options, loop, *stage.clock, recorders, *stage.recording);
+        return loop.run();
     } catch (const runtime::RuntimeFailure& failure) {
-        shell::restorePointer(form);
+        shows.restorePointers();
         std::cerr << failure.what() << "\n";
         return 1;
     }

@@ -4,6 +4,8 @@
 #include <getopt.h>
 #include <zek.h>
 
+#include "printable.h"
+
 #ifdef _WIN32
 #include "windows_io.h"
 #else
@@ -138,7 +140,7 @@ Options parseOptions(int argc, char** argv) {
             if (auto count = parseNumber<unsigned long>(optarg, kMaxCount)) {
                 options.count = *count;
             } else {
-                throw UsageError("COUNT must be a whole number from 0 to 1000000000, not '" + std::string(optarg) +
+                throw UsageError("COUNT must be a whole number from 0 to 1000000000, not '" + sszek::printable(optarg) +
                                  "'");
             }
             break;
@@ -146,18 +148,19 @@ Options parseOptions(int argc, char** argv) {
             if (auto seed = parseNumber<unsigned>(optarg, 65535)) {
                 options.seed = static_cast<std::uint16_t>(*seed);
             } else {
-                throw UsageError("the seed must be a whole number from 0 to 65535, not '" + std::string(optarg) + "'");
+                throw UsageError("the seed must be a whole number from 0 to 65535, not '" + sszek::printable(optarg) +
+                                 "'");
             }
             break;
         case kSjisOption: options.sjis = true; break;
         case kHelpOption: options.action = Options::Action::Help; return options;
         case kVersionOption: options.action = Options::Action::Version; return options;
-        case ':': throw UsageError("option '" + std::string(argv[current]) + "' needs a value");
-        default: throw UsageError("unknown option '" + std::string(argv[current]) + "'");
+        case ':': throw UsageError("option '" + sszek::printable(argv[current]) + "' needs a value");
+        default: throw UsageError("unknown option '" + sszek::printable(argv[current]) + "'");
         }
     }
     if (optind < argc) {
-        throw UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+        throw UsageError("unexpected argument '" + sszek::printable(argv[optind]) + "'");
     }
     return options;
 }
@@ -211,7 +214,7 @@ int run(const Options& options) {
     }
     Library library(file.c_str());
     if (!library.loaded()) {
-        return fail("cannot load the aphorism library (" + library.error() + "); " + kLibraryHint);
+        return fail("cannot load the aphorism library (" + sszek::printable(library.error()) + "); " + kLibraryHint);
     }
     const auto zek = reinterpret_cast<zek_proc>(library.symbol("ZEK"));
     if (zek == nullptr) {

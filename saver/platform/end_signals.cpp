@@ -13,15 +13,27 @@ namespace {
 constexpr std::array<int, 3> kEndSignals{SIGHUP, SIGTERM, SIGINT};
 
 volatile std::sig_atomic_t caught = 0;
+volatile std::sig_atomic_t lastSignal = 0;
 volatile std::sig_atomic_t exitAtOnce = 0;
+volatile std::sig_atomic_t exitWithSignalStatus = 0;
 // The pipe's ends; the handler writes a byte so that a signal landing just
 // before a wait starts still wakes it at once.
 int readFd = -1;
 volatile int writeFd = -1;
 
-void onEndSignal(int) {
-    if (exitAtOnce) ::_exit(0);
+[[noreturn]] void exitNow(int signal) {
+    if (exitWithSignalStatus) {
+        static constexpr char kLine[] = "sszek: a second signal ended the recording before it was finished\n";
+        [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        ::_exit(128 + signal);
+    }
+    ::_exit(0);
+}
+
+void onEndSignal(int signal) {
+    if (exitAtOnce) exitNow(signal);
     const int savedErrno = errno;
+    lastSignal = signal;
     caught = 1;
     const int fd = writeFd;
     if (fd >= 0) {
@@ -50,6 +62,17 @@ void catchEndSignals() {
 
 bool endSignalCaught() { return caught != 0; }
 
+int lastEndSignal() { return lastSignal; }
+
+std::string endSignalName(int signal) {
+    switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "signal " + std::to_string(signal);
+    }
+}
+
 int endSignalFd() { return readFd; }
 
 void clearEndSignal() {
@@ -60,9 +83,10 @@ void clearEndSignal() {
     }
 }
 
-void setExitOnEndSignal(bool exit) {
+void setExitOnEndSignal(bool exit, bool signalStatus) {
+    exitWithSignalStatus = signalStatus ? 1 : 0;
     exitAtOnce = exit ? 1 : 0;
-    if (exit && caught) ::_exit(0);
+    if (exit && caught) exitNow(lastSignal);
 }
 
 }  // namespace sszek::platform

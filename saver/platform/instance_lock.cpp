@@ -1,5 +1,7 @@
 #include "platform/instance_lock.h"
 
+#include "printable.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,7 +35,7 @@ void warnUnguarded(const std::string& what) {
     static bool warned = false;
     if (warned) return;
     warned = true;
-    std::cerr << "sszek: " << what
+    std::cerr << "sszek: " << printable(what)
               << "; running without the single-instance check (set $XDG_RUNTIME_DIR to a directory of "
                  "yours)"
               << std::endl;

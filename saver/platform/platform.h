@@ -144,6 +144,9 @@ public:
     explicit HeadlessPlatform(ScreenInfo screen, std::optional<Image> desktop = std::nullopt);
 
     ScreenInfo screen() const override { return screen_; }
+    std::vector<Monitor> monitors() const override {
+        return monitors_.empty() ? Platform::monitors() : monitors_;
+    }
     std::optional<Image> readDesktop() override { return desktop_; }
     void setBackground(std::uint32_t rgb) override { background_ = rgb & 0xFFFFFFu; }
     void show() override;
@@ -161,6 +164,8 @@ public:
     void pushInput(InputEvent event) { pending_.push_back(event); }
     void setRestingPointer(std::optional<InputEvent> moveOnShow) { moveOnShow_ = moveOnShow; }
     void resize(PixelSize size);
+    // Empty: one monitor over the whole surface.
+    void setMonitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
     bool shown() const { return shown_; }
     std::optional<std::uint32_t> background() const { return background_; }
     bool pointerVisible() const { return pointerVisible_; }
@@ -174,6 +179,7 @@ public:
 
 private:
     ScreenInfo screen_;
+    std::vector<Monitor> monitors_;
     std::optional<Image> desktop_;
     std::vector<std::uint32_t> frame_;
     std::vector<InputEvent> pending_;

@@ -6,12 +6,13 @@
 
 #include "platform/library_folder.h"
 #include "platform/sdl_module_abi.h"
+#include "printable.h"
 
 namespace sszek::platform {
 namespace {
 
 [[noreturn]] void cannotLoad(const std::string& why) {
-    throw PlatformError(std::string("sszek: cannot load its SDL module ") + kSdlModuleFile + " (" + why +
+    throw PlatformError(std::string("sszek: cannot load its SDL module ") + kSdlModuleFile + " (" + printable(why) +
                         "); reinstall sszek, or put " + kSdlModuleFile + " in " + kLibraryFolder +
                         " from sszek's folder, as the package does");
 }

@@ -1,5 +1,7 @@
 #include "runtime/external.h"
 
+#include "printable.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -57,7 +59,8 @@ void ExternalLibrary::load() {
     const std::wstring path = programFolder() + std::wstring(name.begin(), name.end());
     handle_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!handle_)
-        throw RuntimeFailure("sszek: cannot load the library " + name + ": " + systemMessage(GetLastError()) +
+        throw RuntimeFailure("sszek: cannot load the library " + name + ": " +
+                             printable(systemMessage(GetLastError())) +
                              "; put it in the folder of the saver (with sszek.scr)");
     if (onLoad) onLoad(*this);
 }
@@ -89,8 +92,8 @@ void ExternalLibrary::load() {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = dlerror();
-        throw RuntimeFailure("sszek: cannot load the library " + name + " (" + (why ? why : "unknown error") +
-                             "); install it in " + platform::kLibraryFolder +
+        throw RuntimeFailure("sszek: cannot load the library " + name + " (" +
+                             (why ? printable(why) : "unknown error") + "); install it in " + platform::kLibraryFolder +
                              " from sszek's folder, as the package does");
     }
     if (onLoad) onLoad(*this);

@@ -1,5 +1,6 @@
 #include "runtime/pango_library.h"
 
+#include "printable.h"
 #include "runtime/runtime.h"
 
 #include <dlfcn.h>
@@ -20,7 +21,7 @@ public:
         if (!handle_) {
             const char* why = dlerror();
             throw RuntimeFailure(std::string("sszek: cannot load the text library ") + kPangoCairo + " (" +
-                                 (why ? why : "unknown error") +
+                                 (why ? printable(why) : "unknown error") +
                                  "); install the Debian package libpangocairo-1.0-0");
         }
 #define SSZEK_PANGO_FIND(name) find(calls_.name, #name);

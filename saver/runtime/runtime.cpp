@@ -175,13 +175,13 @@ void Runtime::composeAround(Canvas& canvas, Control& control, const platform::Pi
     }
 }
 
-void Runtime::present() {
+bool Runtime::present() {
     // Before the frame's pixels are committed, so the start-up's pictures
     // and the frame are never all in memory at once.
     std::vector<std::function<void()>> finishers;
     finishers.swap(finishers_);
     for (auto& finish : finishers) finish();
-    if (damage_.empty() || !form_) return;
+    if (damage_.empty() || !form_) return false;
     // Whatever is composed under the overlay has covered it: draw it again whole.
     const platform::PixelRect overlayBounds = overlay_ ? overlay_->bounds() : platform::PixelRect{};
     bool overlayDamaged = false;
@@ -201,7 +201,7 @@ void Runtime::present() {
     platform::FrameBuffer frame = platform_.frameBuffer();
     if (!frame.pixels) {
         damage_.clear();
-        return;
+        return false;
     }
     {
         Canvas& canvas = frameCanvas(frame);
@@ -224,6 +224,7 @@ void Runtime::present() {
     platform_.present(presented_);
     if (overlay_) overlay_->framePresented();
     if (onFramePresented) onFramePresented(clock_.now(), frame);
+    return true;
 }
 
 Canvas& Runtime::frameCanvas(const platform::FrameBuffer& frame) {

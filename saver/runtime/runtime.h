@@ -107,8 +107,18 @@ public:
     // Called when the surface changed size (host windows).
     std::function<void()> onResized;
 
-    // Composes what changed and presents it; nothing when nothing changed.
-    void present();
+    // Composes what changed and presents it; nothing (false) when nothing changed.
+    bool present();
+    // A loop over several runtimes (EventLoop) drives each through these:
+    // the input waiting for it, then its due timers and the moves that
+    // hidden controls uncovered, then present().
+    void takeInput() { drainInput(); }
+    void runDueWork() {
+        fireDueTimers();
+        deliverUncovered();
+    }
+    // When the earliest timer is due; nullopt when none runs.
+    std::optional<Millis> nextDue() const;
     // Start-up work running on a thread of its own (the desktop's outline,
     // worked out while the window comes up) that the frames need: `finish`
     // waits for it and puts its result in place. It runs once, at the next
@@ -137,7 +147,6 @@ public:
 
 private:
     void fireDueTimers();
-    std::optional<Millis> nextDue() const;
     void drainInput();
     void deliverUncovered();
     void composeTree(Canvas& canvas, Control* control, const platform::PixelRect& area);

@@ -2,6 +2,8 @@
 
 #include "runtime/dates.h"
 
+#include "printable.h"
+
 #include <getopt.h>
 
 #include <charconv>
@@ -26,6 +28,7 @@ enum OptionId : int {
     kRecord,
     kDuration,
     kSize,
+    kMonitors,
     kRate,
     kSeed,
     kStartTime,
@@ -47,6 +50,7 @@ const ::option kLongOptions[] = {
     {"record", required_argument, nullptr, kRecord},
     {"duration", required_argument, nullptr, kDuration},
     {"size", required_argument, nullptr, kSize},
+    {"monitors", required_argument, nullptr, kMonitors},
     {"rate", required_argument, nullptr, kRate},
     {"seed", required_argument, nullptr, kSeed},
     {"start-time", required_argument, nullptr, kStartTime},
@@ -94,6 +98,61 @@ platform::PixelSize parseSize(const std::string& option, const std::string& text
     const int w = static_cast<int>(parseInteger(option + " width", text.substr(0, x), 16, 16384));
     const int h = static_cast<int>(parseInteger(option + " height", text.substr(x + 1), 16, 16384));
     return {w, h};
+}
+
+// WxH+X+Y, as X geometries are written; the size within parseSize's range.
+platform::PixelRect parseMonitor(const std::string& text) {
+    const auto x = text.find('x'), plus = text.find('+'), second = plus == std::string::npos ? plus : text.find('+', plus + 1);
+    const bool shaped = x != std::string::npos && plus != std::string::npos && second != std::string::npos && x < plus &&
+                        allDigits(text.substr(0, x)) && allDigits(text.substr(x + 1, plus - x - 1)) &&
+                        allDigits(text.substr(plus + 1, second - plus - 1)) && allDigits(text.substr(second + 1));
+    const auto number = [](const std::string& digits) {
+        const auto v = digits.size() <= 6 ? wholeNumber(digits) : std::nullopt;
+        return v ? static_cast<int>(*v) : -1;
+    };
+    const platform::PixelRect r = shaped ? platform::PixelRect{number(text.substr(plus + 1, second - plus - 1)),
+                                                               number(text.substr(second + 1)),
+                                                               number(text.substr(0, x)),
+                                                               number(text.substr(x + 1, plus - x - 1))}
+                                         : platform::PixelRect{};
+    if (!shaped || r.x < 0 || r.y < 0 || r.width < 16 || r.height < 16 || r.width > 16384 || r.height > 16384)
+        usage("--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. "
+              "1920x1080+0+0,1280x1024+1920+0 (each at least 16x16); " +
+              quoted(text) + " is not one");
+    return r;
+}
+
+std::vector<platform::PixelRect> parseMonitors(const std::string& text) {
+    std::vector<platform::PixelRect> monitors;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = text.find(',', start);
+        monitors.push_back(parseMonitor(text.substr(start, comma == std::string::npos ? comma : comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return monitors;
+}
+
+std::string monitorName(const platform::PixelRect& r) {
+    return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+           std::to_string(r.y);
+}
+
+// Each monitor inside the recording and none over another.
+void checkMonitors(const std::vector<platform::PixelRect>& monitors, platform::PixelSize size) {
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& m = monitors[i];
+        if (m.x + m.width > size.width || m.y + m.height > size.height)
+            usage("--monitors: the monitor " + monitorName(m) + " lies outside the recording's " +
+                  std::to_string(size.width) + "x" + std::to_string(size.height) + "; give a larger --size");
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& o = monitors[j];
+            if (m.x < o.x + o.width && o.x < m.x + m.width && m.y < o.y + o.height && o.y < m.y + m.height)
+                usage("--monitors: the monitor " + monitorName(m) + " overlaps " + monitorName(o) +
+                      "; place each monitor beside the others");
+        }
+    }
 }
 
 // X window ids are 32-bit; anything wider names some other window once cut.
@@ -179,31 +238,12 @@ std::mutex getoptMutex;
 
 }  // namespace
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                static constexpr char kHex[] = "0123456789abcdef";
-                out += "\\x";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "'";
-}
+std::string quoted(const std::string& text) { return "'" + printable(text) + "'"; }
 
 std::string usageText() {
     return "usage: sszek [/c] [--window [WxH]] [--scene N] [--seed N] [--desktop FILE.png] [--fps]\n"
            "       sszek --record DIR|FILE.mp4|FILE.webm|FILE.gif [--duration SECONDS] [--size WxH]\n"
+           "             [--monitors WxH+X+Y,...]\n"
            "             [--rate N] [--seed N] [--start-time YYYY-MM-DDTHH:MM:SS] [--desktop FILE.png]\n"
            "             [--scene N] [--fps]\n"
            "       sszek --root | --window-id ID   (as an xscreensaver hack; also $XSCREENSAVER_WINDOW)\n"
@@ -224,6 +264,8 @@ std::string usageText() {
            "                   folder OUT, or into a video through ffmpeg\n"
            "  --duration S     length of a recording in seconds (default 60)\n"
            "  --size WxH       size of a recording (default 640x480)\n"
+           "  --monitors LIST  the monitors of a recording, each WxH+X+Y, separated by\n"
+           "                   commas; each plays a show of its own (default: one of --size)\n"
            "  --rate N         frames per second of a video recording (default 20)\n"
            "  --start-time T   local time at which a recording starts\n"
            "  --help, --version\n";
@@ -301,6 +343,10 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
             o.recordSize = parseSize(name, value);
             recordOnlyOption = name;
             break;
+        case kMonitors:
+            o.recordMonitors = parseMonitors(value);
+            recordOnlyOption = name;
+            break;
         case kRate:
             o.rate = static_cast<int>(parseInteger(name, value, 1, 120));
             recordOnlyOption = name;
@@ -344,6 +390,7 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
     if ((record ? 1 : 0) + (window ? 1 : 0) + (host ? 1 : 0) > 1)
         usage("choose one of --record, --window and --root/--window-id");
     if (!recordOnlyOption.empty() && !record) usage(recordOnlyOption + " only applies to --record");
+    checkMonitors(o.recordMonitors, o.recordSize);
     o.mode = record ? RunMode::Record : window ? RunMode::Window : host ? RunMode::Host : RunMode::FullScreen;
     return o;
 }

@@ -28,6 +28,8 @@ struct Options {
     std::string recordPath;
     double durationSeconds = 60;
     platform::PixelSize recordSize{640, 480};
+    // The monitors of a recording, in its pixels; empty: one of recordSize.
+    std::vector<platform::PixelRect> recordMonitors;
     int rate = 20;  // frames per second of a video recording
     std::optional<std::uint16_t> seed;
     std::optional<std::time_t> startTime;
@@ -51,8 +53,8 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
 
 std::string usageText();
 
-// `text` in single quotes, with control characters and backslashes written
-// as escapes, so that a message quoting it stays on one line.
+// `text` in single quotes, made printable (printable.h), so that a message
+// quoting it stays on one line and sends the terminal nothing it acts on.
 std::string quoted(const std::string& text);
 
 }  // namespace sszek::shell

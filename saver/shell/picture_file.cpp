@@ -1,5 +1,7 @@
 #include "shell/picture_file.h"
 
+#include "printable.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -12,12 +14,15 @@
 #include <unistd.h>
 
 #include "runtime/image_surface.h"
+#include "shell/png_pixel_data.h"
 #endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -85,7 +90,7 @@ cairo_surface_t* decodeFrom(int fd) {
 }  // namespace
 
 PictureFile::PictureFile(const std::string& path) : path_(path) {
-    const std::string what = "sszek: the desktop picture " + path + ": ";
+    const std::string what = named();
     // Not blocking: a FIFO must not hold the start up.
     fd_ = ::open(path.c_str(), kOpenFlags);
     if (fd_ < 0) {
@@ -97,6 +102,9 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
         ::close(fd_);
         throw std::runtime_error(what + "not a regular file; give a PNG file");
     }
+    const auto damaged = [&what](const std::string& why) {
+        return std::runtime_error(what + "a damaged PNG picture (" + why + "); give a whole PNG file");
+    };
     try {
         static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         unsigned char head[8];
@@ -109,38 +117,35 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
         std::vector<unsigned char> data;
         for (;;) {
             unsigned char lengthAndType[8];
-            if (!readAt(fd_, lengthAndType, 8, at))
-                throw std::runtime_error(what + "a damaged PNG picture (it ends before its last chunk); give a whole PNG file");
+            if (!readAt(fd_, lengthAndType, 8, at)) throw damaged("it ends before its last chunk");
             const std::uint32_t length = bigEndian(lengthAndType);
             const std::string type(reinterpret_cast<const char*>(lengthAndType + 4), 4);
-            if (length > 0x7FFFFFFFu)
-                throw std::runtime_error(what + "a damaged PNG picture (a chunk longer than the format allows); give a whole PNG file");
-            if (first && (type != "IHDR" || length != 13))
-                throw std::runtime_error(what + "a damaged PNG picture (it does not begin with its header); give a whole PNG file");
+            if (length > 0x7FFFFFFFu) throw damaged("a chunk longer than the format allows");
+            if (first && (type != "IHDR" || length != 13)) throw damaged("it does not begin with its header");
             uLong crc = crc32(0, lengthAndType + 4, 4);
             off_t dataAt = at + 8;
             std::uint32_t left = length;
             while (left > 0) {
                 data.resize(std::min<std::uint32_t>(left, 1 << 20));
-                if (!readAt(fd_, data.data(), data.size(), dataAt))
-                    throw std::runtime_error(what + "a damaged PNG picture (it ends in the middle of a chunk); give a whole PNG file");
-                if (first) {
-                    size_ = {static_cast<int>(bigEndian(data.data()) & 0x7FFFFFFF),
-                             static_cast<int>(bigEndian(data.data() + 4) & 0x7FFFFFFF)};
-                }
+                if (!readAt(fd_, data.data(), data.size(), dataAt)) throw damaged("it ends in the middle of a chunk");
                 crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
                 dataAt += static_cast<off_t>(data.size());
                 left -= static_cast<std::uint32_t>(data.size());
             }
             unsigned char stored[4];
-            if (!readAt(fd_, stored, 4, dataAt))
-                throw std::runtime_error(what + "a damaged PNG picture (it ends in the middle of a chunk); give a whole PNG file");
+            if (!readAt(fd_, stored, 4, dataAt)) throw damaged("it ends in the middle of a chunk");
+            // The type is the file's bytes, whatever they are.
             if (bigEndian(stored) != static_cast<std::uint32_t>(crc))
-                throw std::runtime_error(what + "a damaged PNG picture (bad checksum in its " + type +
-                                         " chunk); give a whole PNG file");
-            if (first && (size_.width == 0 || size_.height == 0))
-                throw std::runtime_error(what + "a PNG picture of no pixels (" + std::to_string(size_.width) + " x " +
-                                         std::to_string(size_.height) + "); give a picture of the desktop");
+                throw damaged("bad checksum in its " + printable(type) + " chunk");
+            if (const std::string why = layout_.add(type, {at + 8, length}, data.data()); !why.empty())
+                throw damaged(why);
+            if (first) {
+                const PngHeader& header = layout_.header();
+                size_ = {static_cast<int>(header.width), static_cast<int>(header.height)};
+                if (size_.width == 0 || size_.height == 0)
+                    throw std::runtime_error(what + "a PNG picture of no pixels (" + std::to_string(size_.width) +
+                                             " x " + std::to_string(size_.height) + "); give a picture of the desktop");
+            }
             first = false;
             at = dataAt + 4;
             if (type == "IEND") break;
@@ -154,17 +159,19 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
     }
 }
 
+std::string PictureFile::named() const { return "sszek: the desktop picture " + printable(path_) + ": "; }
+
 PictureFile::~PictureFile() { ::close(fd_); }
 
 void PictureFile::refuseFarLargerThan(platform::PixelSize screen) const {
     const int maxWidth = std::max(4 * screen.width, kAlwaysAllowed);
     const int maxHeight = std::max(4 * screen.height, kAlwaysAllowed);
     if (size_.width > maxWidth || size_.height > maxHeight)
-        throw std::runtime_error("sszek: the desktop picture " + path_ + " is " + std::to_string(size_.width) + " x " +
-                                 std::to_string(size_.height) + " pixels, far larger than the screen (" +
-                                 std::to_string(screen.width) + " x " + std::to_string(screen.height) +
-                                 "); give one of at most " + std::to_string(maxWidth) + " x " +
-                                 std::to_string(maxHeight));
+        throw std::runtime_error("sszek: the desktop picture " + printable(path_) + " is " +
+                                 std::to_string(size_.width) + " x " + std::to_string(size_.height) +
+                                 " pixels, far larger than the screen (" + std::to_string(screen.width) + " x " +
+                                 std::to_string(screen.height) + "); give one of at most " + std::to_string(maxWidth) +
+                                 " x " + std::to_string(maxHeight));
 }
 
 #ifdef _WIN32
@@ -181,6 +188,7 @@ platform::Image flattened(cairo_surface_t* png) {
     // Flatten whatever format the file had onto black, as a screen shows it.
     const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
     runtime::CairoSurface rgb(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    if (cairo_surface_status(rgb.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
     {
         runtime::CairoContext cr(cairo_create(rgb.get()));
         cairo_set_source_rgb(cr.get(), 0, 0, 0);
@@ -191,25 +199,69 @@ platform::Image flattened(cairo_surface_t* png) {
     return runtime::imageOf(rgb.get());
 }
 
+// Decoding holds the file's pixels, their flattened copy and the image made
+// of it at once.
+bool roomToDecode(platform::PixelSize size) {
+    const std::size_t bytes = 3 * 4 * static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+    void* room = std::malloc(bytes);
+    std::free(room);
+    return room != nullptr;
+}
+
 }  // namespace
+
+std::string PictureFile::pixelDataFault() const {
+    PixelDataCheck check(layout_.header());
+    std::vector<unsigned char> piece;
+    for (const ChunkData& chunk : layout_.pixelData()) {
+        for (std::uint32_t done = 0; done < chunk.length;) {
+            piece.resize(std::min<std::uint32_t>(chunk.length - done, 1 << 20));
+            if (!readAt(fd_, piece.data(), piece.size(), static_cast<off_t>(chunk.offset + done))) return {};
+            done += static_cast<std::uint32_t>(piece.size());
+            if (!check.feed(piece.data(), piece.size())) return check.fault(layout_.pixelDataSplitBy());
+        }
+    }
+    return check.fault(layout_.pixelDataSplitBy());
+}
 
 platform::Image PictureFile::decode(platform::PixelSize screen) const {
     refuseFarLargerThan(screen);
-    runtime::CairoSurface png(decodeFrom(fd_));
-    const cairo_status_t status = cairo_surface_status(png.get());
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("sszek: the desktop picture " + path_ +
-                                 ": a damaged PNG picture (its pixels cannot be decoded: " +
-                                 cairo_status_to_string(status) + "); give a whole PNG file");
-    return flattened(png.get());
+    const std::string noMemory = named() + "not enough memory to decode its " + std::to_string(size_.width) + " x " +
+                                 std::to_string(size_.height) + " pixels; free some memory or give a smaller picture";
+    try {
+        runtime::CairoSurface png(decodeFrom(fd_));
+        const cairo_status_t status = cairo_surface_status(png.get());
+        if (status == CAIRO_STATUS_SUCCESS) return flattened(png.get());
+        png.reset();
+        // The PNG reader gives every fault of the file as "out of memory";
+        // the file is looked at again for what it really is.
+        std::string why;
+        try {
+            why = pixelDataFault();
+        } catch (const std::system_error&) {
+            why.clear();
+        }
+        if (!why.empty())
+            throw std::runtime_error(named() + "a damaged PNG picture (" + why + "); give a whole PNG file");
+        if (status == CAIRO_STATUS_NO_MEMORY && !roomToDecode(size_)) throw std::runtime_error(noMemory);
+        if (status == CAIRO_STATUS_READ_ERROR)
+            throw std::runtime_error(named() +
+                                     "cannot read it again (it changed or went away while sszek read it); give a "
+                                     "PNG file that stays as it is");
+        throw std::runtime_error(named() +
+                                 "a damaged PNG picture (its pixels cannot be decoded, and the PNG reader does not "
+                                 "say why); give a whole PNG file");
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(noMemory);
+    }
 }
 
 platform::Image readPng(const std::string& path) {
     runtime::CairoSurface png(cairo_image_surface_create_from_png(path.c_str()));
     const cairo_status_t status = cairo_surface_status(png.get());
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("sszek: cannot read the picture " + path + ": " + cairo_status_to_string(status) +
-                                 "; give a readable PNG file");
+        throw std::runtime_error("sszek: cannot read the picture " + printable(path) + ": " +
+                                 cairo_status_to_string(status) + "; give a readable PNG file");
     return flattened(png.get());
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/png_layout.h"
 
 #include <string>
 
@@ -13,7 +14,8 @@ namespace sszek::shell {
 class PictureFile {
 public:
     // Opens and checks `path`: a regular file, readable, the PNG signature,
-    // every chunk whole with a right checksum, a header of at least one pixel.
+    // every chunk whole with a right checksum, a header a reader can decode
+    // of at least one pixel, the chunks in an order a reader takes.
     // Throws std::runtime_error with a complete message.
     explicit PictureFile(const std::string& path);
     ~PictureFile();
@@ -32,10 +34,15 @@ public:
 
 private:
     void refuseFarLargerThan(platform::PixelSize screen) const;
+    // "sszek: the desktop picture PATH: ", the path made printable.
+    std::string named() const;
+    // What the pixel data has that a reader stops at, or "".
+    std::string pixelDataFault() const;
 
     std::string path_;
     int fd_ = -1;
     platform::PixelSize size_;
+    PngLayout layout_;
 };
 
 // Reads a PNG file of any size; throws std::runtime_error with a complete

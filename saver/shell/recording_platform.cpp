@@ -23,12 +23,12 @@ RecordingPlatform::~RecordingPlatform() { platform::setExitOnEndSignal(false); }
 bool RecordingPlatform::stopRequested() { return platform::endSignalCaught(); }
 
 std::optional<platform::InputEvent> RecordingPlatform::waitInput(std::optional<std::chrono::milliseconds> timeout) {
-    if (stopRequested() && !closeSent_) {
-        closeSent_ = true;
+    if (stopRequested() && cutBy_ == 0) {
+        cutBy_ = platform::lastEndSignal();
         // The recording now finishes what it has; a second signal ends the
         // program at once, for one that cannot finish.
         platform::clearEndSignal();
-        platform::setExitOnEndSignal(true);
+        platform::setExitOnEndSignal(true, true);
         return platform::InputEvent{platform::InputKind::Close};
     }
     return surface_.waitInput(timeout);

@@ -1,8 +1,10 @@
 // The surface of a recording: a frame buffer in memory, and no input but the
 // request to end that SIGINT, SIGTERM or SIGHUP make, as on a live show. The
 // recording then stops at that moment: the frame being written is finished,
-// the video closed and complete up to there. A second signal ends the
-// program at once, for a recording that cannot finish.
+// the video closed and complete up to there, and the program says so and
+// ends with 128 + the signal's number, so that a script tells a cut
+// recording from a whole one. A second signal ends the program at once, for
+// a recording that cannot finish.
 #pragma once
 
 #include "platform/platform.h"
@@ -17,6 +19,8 @@ public:
     RecordingPlatform& operator=(const RecordingPlatform&) = delete;
 
     platform::ScreenInfo screen() const override { return surface_.screen(); }
+    std::vector<platform::Monitor> monitors() const override { return surface_.monitors(); }
+    void setMonitors(std::vector<platform::Monitor> monitors) { surface_.setMonitors(std::move(monitors)); }
     std::optional<platform::Image> readDesktop() override { return std::nullopt; }
     void setBackground(std::uint32_t rgb) override { surface_.setBackground(rgb); }
     void show() override { surface_.show(); }
@@ -31,10 +35,13 @@ public:
 
     // Whether a signal asked the recording to stop.
     static bool stopRequested();
+    // The signal that stopped the recording once it was reported; 0 for a
+    // recording played to its end.
+    int cutBySignal() const { return cutBy_; }
 
 private:
     platform::HeadlessPlatform surface_;
-    bool closeSent_ = false;
+    int cutBy_ = 0;
 };
 
 }  // namespace sszek::shell

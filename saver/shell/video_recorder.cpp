@@ -1,5 +1,7 @@
 #include "shell/video_recorder.h"
 
+#include "printable.h"
+
 #include <cairo.h>
 #include <unistd.h>
 
@@ -124,9 +126,9 @@ void VideoRecorder::fail(const std::string& what) {
             words.replace(at, name.size(), path_);
     ffmpeg_.reset();
     ::unlink(partial_.c_str());
-    std::string message = "sszek: ffmpeg " + what + " " + path_;
+    std::string message = "sszek: ffmpeg " + what + " " + printable(path_);
     if (!words.empty())
-        message += ": " + words;
+        message += ": " + printable(words);
     else if (status > 128)
         message += " (it was ended by signal " + std::to_string(status - 128) + ")";
     else if (status >= 0)
@@ -161,8 +163,8 @@ void VideoRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
         try {
             kept_->frame(now, packed);
         } catch (const FrameWriteError& e) {
-            throw std::runtime_error("sszek: cannot keep the GIF's frames in " + keep_->folder.string() + ": " +
-                                     e.reason + "; free some space there, or set TMPDIR to a folder with room");
+            throw std::runtime_error("sszek: cannot keep the GIF's frames in " + printable(keep_->folder.string()) +
+                                     ": " + e.reason + "; free some space there, or set TMPDIR to a folder with room");
         }
         if (kept_->framesWritten() != before && (keptTimes_.empty() || keptTimes_.back() != now))
             keptTimes_.push_back(now);
@@ -196,8 +198,8 @@ void VideoRecorder::encodeGif() {
             }
             cairo_surface_destroy(png);
             if (!good)
-                throw std::runtime_error("sszek: a kept frame of the GIF could not be read back from " + file +
-                                         "; check the free space in the temporary folder (TMPDIR)");
+                throw std::runtime_error("sszek: a kept frame of the GIF could not be read back from " +
+                                         printable(file) + "; check the free space in the temporary folder (TMPDIR)");
             next = shown;
         }
         send(picture);
@@ -220,7 +222,7 @@ void VideoRecorder::finish(runtime::Millis end) {
     if (std::rename(partial_.c_str(), path_.c_str()) != 0) {
         const std::string why = std::error_code(errno, std::generic_category()).message();
         ::unlink(partial_.c_str());
-        throw std::runtime_error("sszek: cannot name the video " + path_ + ": " + why +
+        throw std::runtime_error("sszek: cannot name the video " + printable(path_) + ": " + why +
                                  "; choose a file name you can write to");
     }
 }

@@ -1,9 +1,12 @@
 #include "shell/wic_png.h"
 #include "platform/win32/wide_text.h"
+#include "printable.h"
 
 #include <windows.h>
 #include <wincodec.h>
 
+#include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -29,7 +32,6 @@ private:
     T* p_ = nullptr;
 };
 
-
 // The imaging factory of this thread, COM started once for it.
 IWICImagingFactory* factory() {
     thread_local struct Factory {
@@ -51,29 +53,42 @@ IWICImagingFactory* factory() {
 }  // namespace
 
 platform::Image readPngFile(const std::string& path) {
-    auto fail = [&path](const char* why) {
-        return std::runtime_error("sszek: cannot read the picture " + path + ": " + why + "; give a readable PNG file");
+    const std::string what = "sszek: cannot read the picture " + printable(path) + ": ";
+    const std::string noMemory = what + "not enough memory to decode it; free some memory or give a smaller picture";
+    const auto fail = [&](HRESULT result, const char* why) {
+        if (result == E_OUTOFMEMORY) return std::runtime_error(noMemory);
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+        return std::runtime_error(what + why + " (error " + code + "); give a readable PNG file");
     };
     IWICImagingFactory* wic = factory();
-    if (!wic) throw fail("the system's imaging component is missing");
+    if (!wic) throw std::runtime_error(what + "the system's imaging component is missing; give a readable PNG file");
     Com<IWICBitmapDecoder> decoder;
-    if (FAILED(wic->CreateDecoderFromFilename(platform::win32::widenUtf8(path).c_str(), nullptr, GENERIC_READ,
-                                              WICDecodeMetadataCacheOnDemand, decoder.out())))
-        throw fail("no such picture file, or not a picture");
+    HRESULT result = wic->CreateDecoderFromFilename(platform::win32::widenUtf8(path).c_str(), nullptr, GENERIC_READ,
+                                                    WICDecodeMetadataCacheOnDemand, decoder.out());
+    if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+        throw std::runtime_error(what + "no such file; give a readable PNG file");
+    if (FAILED(result)) throw fail(result, "the system's imaging component cannot decode it");
     Com<IWICBitmapFrameDecode> frame;
     Com<IWICFormatConverter> converter;
-    if (FAILED(decoder->GetFrame(0, frame.out())) || FAILED(wic->CreateFormatConverter(converter.out())) ||
-        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                     WICBitmapPaletteTypeCustom)))
-        throw fail("its pixels cannot be converted");
+    if (FAILED(result = decoder->GetFrame(0, frame.out())) ||
+        FAILED(result = wic->CreateFormatConverter(converter.out())) ||
+        FAILED(result = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                              nullptr, 0, WICBitmapPaletteTypeCustom)))
+        throw fail(result, "its pixels cannot be decoded");
     UINT w = 0, h = 0;
     converter->GetSize(&w, &h);
-    platform::Image image{static_cast<int>(w), static_cast<int>(h), std::vector<std::uint32_t>(std::size_t{w} * h)};
-    if (FAILED(converter->CopyPixels(nullptr, w * 4, w * 4 * h, reinterpret_cast<BYTE*>(image.pixels.data()))))
-        throw fail("its pixels cannot be read");
-    // Premultiplied colour is the picture laid over black.
-    for (auto& p : image.pixels) p &= 0xFFFFFFu;
-    return image;
+    try {
+        platform::Image image{static_cast<int>(w), static_cast<int>(h), std::vector<std::uint32_t>(std::size_t{w} * h)};
+        if (FAILED(result =
+                       converter->CopyPixels(nullptr, w * 4, w * 4 * h, reinterpret_cast<BYTE*>(image.pixels.data()))))
+            throw fail(result, "its pixels cannot be decoded");
+        // Premultiplied colour is the picture laid over black.
+        for (auto& p : image.pixels) p &= 0xFFFFFFu;
+        return image;
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(noMemory);
+    }
 }
 
 }  // namespace sszek::shell

@@ -68,6 +68,9 @@ TEST(ZekCommand, RejectsBadInput) {
         {{"--colour"}, "unknown option '--colour'"},
         {{"-x"}, "unknown option '-x'"},
         {{"extra"}, "unexpected argument 'extra'"},
+        // What it echoes cannot drive the terminal.
+        {{"-n", "\x1b[2J"}, "not '\\x1b[2J'"},
+        {{"\x1b]0;owned\x07"}, "unexpected argument '\\x1b]0;owned\\x07'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

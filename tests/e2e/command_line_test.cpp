@@ -108,9 +108,11 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(fine.errors, "");
 }
 
+// What a recording left in its folder, but the list of its frames.
 std::vector<std::string> framesIn(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != ".sszek-frames") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

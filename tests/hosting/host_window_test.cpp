@@ -1,6 +1,7 @@
 // sszek as a host's hack: it draws into the window it is given, at that
 // window's size or as a scaled preview, with text sized from the display's
-// DPI; it follows resizes, takes no input and ends cleanly on SIGTERM.
+// DPI; it follows resizes (the last of a burst), takes no input and ends
+// cleanly on SIGTERM or when the window goes away.
 #include "hosting_support.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +60,65 @@ TEST(HostWindow, FillsTheWindowFollowsItsResizeIgnoresInputAndEndsOnSigterm) {
     EXPECT_EQ(run({"xdotool", "mousemove", "100", "100", "mousemove", "300", "200", "key", "a", "click", "1"}), 0);
     EXPECT_FALSE(hack.waitExit(1500ms).has_value()) << "sszek ended on input under a host";
 
-    host.resize(800, 600);
+    // A burst, as a dialog dragged by its corner sends: the last size is the one that shows.
+    host.resizeBurst(500, 0, {800, 600});
     EXPECT_TRUE(eventually([&] { return covered(800, 600); }, 15s)) << "sszek did not follow the resize";
 
     hack.signal(SIGTERM);
     const auto status = hack.waitExit(5s);
     ASSERT_TRUE(status.has_value()) << "sszek did not end on SIGTERM";
     EXPECT_EQ(*status, 0);
+}
+
+// A settings dialog closed while it is being resized: its window gets bursts
+// of resizes and then goes away, all in one stream of requests, at one of
+// several moments of sszek's life. A window that goes away is the host's
+// "stop": sszek ends with 0 and says nothing, X errors least of all.
+TEST(HostWindow, GoingAwayWhileResizedEndsTheShowQuietly) {
+    Xvfb server("1024x768x24");
+    if (!server.running()) GTEST_SKIP() << server.problem();
+    libraryPath();
+    TempDir dir;
+    const std::string err = (dir.path() / "stderr").string();
+    auto surfaceAt = [&](int x, int y) {
+        auto shot = server.screenshot();
+        return shot && shot->uniform(x, y, 30, 30, kDarkBlue);
+    };
+    enum Moment { kStarting, kShowing, kFollowedAResize };
+    const char* const moments[] = {"while it starts", "once it shows", "once it followed a resize"};
+    const int burstSizes[] = {1, 10, 200, 3000};
+    for (int round = 0; round < 20; ++round) {
+        const Moment moment = static_cast<Moment>(round % 3);
+        const int bursts = 1 + round / 3 % 3;
+        // A small window is a preview, scaled.
+        const bool preview = round % 2 == 1;
+        const int width = preview ? 320 : 640, height = preview ? 240 : 480;
+        const std::string what = "round " + std::to_string(round) + ", " + (preview ? "a preview " : "") +
+                                 moments[moment] + ", " + std::to_string(bursts) + " bursts";
+        HostWindow host(width, height);
+        ASSERT_TRUE(host.ok());
+        Process hack(hackArgs(host.id()), false, err);
+        ASSERT_TRUE(hack.started());
+        // sszek has the window once it follows its changes; its first frame
+        // comes later.
+        ASSERT_TRUE(eventually([&] { return host.followed() || hack.waitExit(0ms); }, 15s) && host.followed())
+            << what << ": sszek never took the window: " << readFile(err);
+        if (moment >= kShowing) {
+            ASSERT_TRUE(eventually([&] { return surfaceAt(width - 40, height - 40); }, 15s))
+                << what << ": sszek never showed";
+        }
+        if (moment == kFollowedAResize) {
+            host.resizeBurst(200, round, {800, 600});
+            ASSERT_TRUE(eventually([&] { return surfaceAt(760, 560); }, 15s)) << what << ": no resize followed";
+        }
+        for (int b = 0; b < bursts; ++b)
+            host.resizeBurst(burstSizes[(round + b) % 4], round * 7 + b, {300 + 50 * b, 200 + 40 * b});
+        host.destroy();
+        const auto status = hack.waitExit(15s);
+        ASSERT_TRUE(status.has_value()) << what << ": sszek outlived its window";
+        EXPECT_EQ(*status, 0) << what << ": " << readFile(err);
+        EXPECT_EQ(readFile(err), "") << what;
+    }
 }
 
 // The first line of the login scene in a host window of each size, at each

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace sszek::test {
@@ -62,6 +63,26 @@ public:
     void resize(int width, int height) {
         XResizeWindow(display_.get(), window_, width, height);
         XSync(display_.get(), False);
+    }
+    // `count` sizes, sent together as one burst of requests and not waited
+    // for, as a dialog dragged by its corner sends them; the last one is
+    // `last`.
+    void resizeBurst(int count, int seed, std::pair<int, int> last) {
+        for (int i = 1; i < count; ++i)
+            XResizeWindow(display_.get(), window_, 100 + (seed + i * 37) % 900, 80 + (seed + i * 53) % 680);
+        XResizeWindow(display_.get(), window_, last.first, last.second);
+        XFlush(display_.get());
+    }
+    // In the same stream as what came before.
+    void destroy() {
+        XDestroyWindow(display_.get(), window_);
+        XSync(display_.get(), False);
+        window_ = 0;
+    }
+    // Whether another client (sszek) follows the window's changes.
+    bool followed() const {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display_.get(), window_, &a) && (a.all_event_masks & StructureNotifyMask);
     }
 
 private:

@@ -1,9 +1,13 @@
 // Recordings that fail or are stopped: a write that fails ends the recording
 // at once with one line and status 1, leaving only complete files; ffmpeg's
 // own words are in that line; SIGINT and SIGTERM end a recording cleanly,
-// with status 0, complete files and no ffmpeg left running.
+// with complete files and no ffmpeg left running, one line that says how far
+// it got and status 128 + the signal; after SIGKILL the folder's list still
+// names every frame, so the next recording there takes them away.
 #include "hosting_support.h"
 
+#include "shell/frame_folder.h"
+#include "shell/frame_list.h"
 #include "shell/picture_file.h"
 
 #include <gtest/gtest.h>
@@ -27,17 +31,34 @@ void expectOneLine(const std::string& message, const std::string& part) {
     EXPECT_NE(message.find(part), std::string::npos) << message;
 }
 
-// Every file in `folder` is a whole frame: no passing names, each decodes.
-void expectOnlyCompleteFrames(const fs::path& folder, int atLeast) {
+// Every file in `folder` but its list is a whole frame: no passing names,
+// each decodes, and the list names each. Returns how many there are.
+int expectOnlyCompleteFrames(const fs::path& folder, int atLeast) {
     int frames = 0;
+    const auto listed = shell::readFrameList(folder);
+    EXPECT_TRUE(listed.has_value()) << "no list of frames in " << folder;
     for (const auto& e : fs::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        ASSERT_EQ(e.path().extension(), ".png") << name;
-        ASSERT_NE(name[0], '.') << name;
+        if (name == shell::kFrameListName) continue;
+        EXPECT_EQ(e.path().extension(), ".png") << name;
+        EXPECT_NE(name[0], '.') << name;
         EXPECT_NO_THROW(shell::readPng(e.path().string())) << name;
+        if (listed) {
+            EXPECT_NE(std::find(listed->begin(), listed->end(), name), listed->end()) << name << " is not listed";
+        }
         ++frames;
     }
     EXPECT_GE(frames, atLeast);
+    return frames;
+}
+
+// Frames in a folder, not counting its list.
+long framesIn(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return 0;
+    long n = 0;
+    for (const auto& e : fs::directory_iterator(folder, ec)) n += shell::isFrameFileName(e.path().filename().string());
+    return n;
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -144,23 +165,50 @@ int recordAndSignal(const std::vector<std::string>& argv, const std::vector<std:
     return recording.waitExit();
 }
 
-TEST(RecordingFaults, SigintAndSigtermEndAFrameRecordingWithWholeFrames) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST(RecordingFaults, SigintAndSigtermCutAFrameRecordingWithWholeFramesAndSaySo) {
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
         TempDir dir;
         const fs::path out = dir.path() / "frames";
         const auto err = dir.path() / "err";
         // Large frames, so that the signal comes while one is being written.
         const int status = recordAndSignal(
-            recordArgs(out, "100000", "1920x1080"), {}, signal,
-            [&](pid_t) {
-                std::error_code ec;
-                return fs::exists(out, ec) && std::distance(fs::directory_iterator(out), fs::directory_iterator()) > 20;
-            },
-            err);
-        EXPECT_EQ(status, 0) << strsignal(signal);
-        EXPECT_EQ(readFile(err), "") << strsignal(signal);
-        expectOnlyCompleteFrames(out, 20);
+            recordArgs(out, "100000", "1920x1080"), {}, signal, [&](pid_t) { return framesIn(out) > 20; }, err);
+        EXPECT_EQ(status, 128 + signal) << name;
+        const int frames = expectOnlyCompleteFrames(out, 20);
+        const std::string line = readFile(err);
+        expectOneLine(line, std::string("sszek: ") + name + " cut the recording short at ");
+        EXPECT_NE(line.find(" s of its 100000 s; " + out.string() + " holds its " + std::to_string(frames) +
+                            " frames up to there"),
+                  std::string::npos)
+            << line;
     }
+}
+
+TEST(RecordingFaults, AfterSigkillTheNextRecordingTakesAwayEveryFrameLeft) {
+    // Killed at a few moments, mostly in the middle of a large frame: each
+    // time the list names every frame there, and the next recording into
+    // the folder starts, with nothing left of the one before but its own.
+    TempDir dir;
+    const fs::path out = dir.path() / "frames";
+    for (const int after : {0, 3, 8, 15, 30}) {
+        SCOPED_TRACE("killed after " + std::to_string(after) + " frames");
+        const int status = recordAndSignal(
+            recordArgs(out, "100000", "1920x1080"), {}, SIGKILL, [&](pid_t) { return framesIn(out) > after; },
+            dir.path() / "err");
+        EXPECT_EQ(status, 128 + SIGKILL);
+        const auto listed = shell::readFrameList(out);
+        ASSERT_TRUE(listed.has_value());
+        for (const auto& e : fs::directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            if (shell::isFrameFileName(name)) {
+                EXPECT_NE(std::find(listed->begin(), listed->end(), name), listed->end()) << name << " is not listed";
+            }
+        }
+    }
+    const auto err = dir.path() / "err";
+    EXPECT_EQ(runWithError(recordArgs(out, "1"), err), 0) << readFile(err);
+    expectOneLine(readFile(err), "sszek: removed ");
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{".sszek-frames", "00000000.png"}));
 }
 
 TEST(RecordingFaults, ASignalAtTheStartEndsTheRecordingThere) {
@@ -179,8 +227,8 @@ TEST(RecordingFaults, ASignalAtTheStartEndsTheRecordingThere) {
             return false;
         };
         const int status = recordAndSignal(recordArgs(out, "100000", "320x240"), {}, SIGTERM, catchesSigterm, err);
-        EXPECT_EQ(status, 0) << name;
-        EXPECT_EQ(readFile(err), "") << name;
+        EXPECT_EQ(status, 128 + SIGTERM) << name;
+        expectOneLine(readFile(err), "sszek: SIGTERM cut the recording short at ");
         EXPECT_FALSE(processMentioning(dir.path().string())) << name;
         for (const auto& e : fs::directory_iterator(dir.path()))
             EXPECT_NE(e.path().filename().string().rfind(".partial", 0), 0u) << e.path();
@@ -200,8 +248,10 @@ TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
                 recordArgs(out, "100000", "320x240"), {}, signal,
                 [&](pid_t) { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); },
                 err);
-            EXPECT_EQ(status, 0) << name << " " << strsignal(signal);
-            EXPECT_EQ(readFile(err), "") << name;
+            EXPECT_EQ(status, 128 + signal) << name << " " << strsignal(signal);
+            const std::string line = readFile(err);
+            expectOneLine(line, " cut the recording short at ");
+            EXPECT_NE(line.find("; " + out.string() + " holds the show up to there ("), std::string::npos) << line;
             const std::string probe = capture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                                "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
                                                out.string()});
@@ -209,6 +259,31 @@ TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
             EXPECT_EQ(namesIn(dir.path()).size(), 2u) << name << ": only the video and err";
             EXPECT_FALSE(processMentioning(dir.path().string())) << name;
         }
+}
+
+TEST(RecordingFaults, ASecondSignalWhileTheVideoIsFinishingEndsAtOnceAndSaysSo) {
+    // An encoder that takes every frame and then never finishes.
+    TempDir dir;
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    const fs::path pidFile = dir.path() / "ffmpeg.pid", ended = dir.path() / "input-ended";
+    script(dir, "bin/ffmpeg",
+           "echo $$ > '" + pidFile.string() + "'\ncat > /dev/null\ntouch '" + ended.string() + "'\nexec sleep 60\n");
+    ChildSetup setup;
+    const auto err = dir.path() / "err";
+    setup.errorFile = err.string();
+    setup.env = {"PATH=" + bin.string() + ":/usr/bin:/bin"};
+    Process recording(recordArgs(dir.path() / "show.mp4", "100000", "320x240"), setup);
+    ASSERT_TRUE(eventually([&] { return fs::exists(pidFile); }, std::chrono::seconds(60)));
+    recording.signal(SIGTERM);
+    ASSERT_TRUE(eventually([&] { return fs::exists(ended); }, std::chrono::seconds(60)));
+    recording.signal(SIGINT);
+    const auto status = recording.waitExit(std::chrono::seconds(10));
+    const pid_t encoder = std::atoi(readFile(pidFile).c_str());
+    if (encoder > 0) ::kill(encoder, SIGKILL);
+    ASSERT_TRUE(status.has_value()) << "the second signal did not end it";
+    EXPECT_EQ(*status, 128 + SIGINT);
+    expectOneLine(readFile(err), "sszek: a second signal ended the recording before it was finished");
 }
 
 }  // namespace

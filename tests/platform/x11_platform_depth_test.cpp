@@ -4,6 +4,11 @@
 
 #include "x11_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using namespace sszek::platform;
@@ -141,8 +146,45 @@ TEST_P(EveryDepth, APreviewIsScaledIntoTheHostsWindowWithItsShapeKept) {
     XSync(dpy(), False);
 }
 
+// What this process writes to its standard error while it lives (Xlib's
+// complaints go there, straight to the descriptor).
+class StderrCapture {
+public:
+    StderrCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        if (file_) ::dup2(::fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        restore();
+        if (file_) std::fclose(file_);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    bool ok() const { return file_ && saved_ >= 0; }
+    std::string text() {
+        restore();
+        std::string all;
+        std::rewind(file_);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) all.append(buffer, n);
+        return all;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::FILE* file_;
+    int saved_;
+};
+
 // A display that cannot share our memory (a remote one) gets the pixels over
-// the connection; the server here simply has no MIT-SHM.
+// the connection; the server here simply has no MIT-SHM. The extension is
+// asked for before it is used, so that Xlib has nothing to complain about.
 TEST(WithoutSharedMemory, FramesGoOverTheConnection) {
     Xvfb server("640x480x24", {"-extension", "MIT-SHM"});
     if (!server.running()) GTEST_SKIP() << server.problem();
@@ -150,7 +192,11 @@ TEST(WithoutSharedMemory, FramesGoOverTheConnection) {
     ASSERT_TRUE(d);
     int opcode = 0, event = 0, error = 0;
     ASSERT_FALSE(XQueryExtension(d.get(), "MIT-SHM", &opcode, &event, &error)) << "the server still offers MIT-SHM";
+    StderrCapture said;
+    ASSERT_TRUE(said.ok());
     auto platform = openDisplay(DisplayOptions{});
+    // The desktop is read through the same shared images as the frame.
+    const std::optional<Image> desktop = platform->readDesktop();
     FrameBuffer fb = platform->frameBuffer();
     for (int y = 0; y < fb.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.stride);
@@ -160,12 +206,16 @@ TEST(WithoutSharedMemory, FramesGoOverTheConnection) {
     const PixelRect all{0, 0, fb.width, fb.height};
     platform->present(std::span<const PixelRect>(&all, 1));
     XSync(d.get(), False);
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->width, 640);
     const Pixels shot = readRoot(d.get(), 0, 0, 640, 480);
     ASSERT_EQ(shot.rgb.size(), 640u * 480);
     EXPECT_EQ(shot.at(0, 0), 0xC02060u);
     EXPECT_EQ(shot.at(8, 0), 0x20A040u);
     EXPECT_EQ(shot.at(639, 479), 0x20A040u);
     EXPECT_EQ(shot.at(624, 479), 0xC02060u);
+    platform.reset();
+    EXPECT_EQ(said.text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EveryDepth, ::testing::Values(16, 24, 30),

@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include "platform/platform.h"
+#include "shell/frame_folder.h"
 #include "shell/picture_file.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ struct Recording {
                                      "640x480", "--seed", std::to_string(seed), "--start-time",
                                      "2021-03-01T10:00:00", "--scene", std::to_string(scene)});
         for (const auto& e : fs::directory_iterator(dir.path()))
-            frames[std::stoll(e.path().stem().string())] = e.path().string();
+            if (shell::isFrameFileName(e.path().filename().string()))
+                frames[std::stoll(e.path().stem().string())] = e.path().string();
     }
     // What the screen showed at virtual time t: the last frame written by then.
     platform::Image at(long long t) const {
@@ -200,7 +202,11 @@ TEST(Recording, MissingLibraryEndsTheFirstAphorismSceneWithTheRuntimesError) {
     EXPECT_EQ(r.output.rfind("sszek: cannot load the library zekdll2.so", 0), 0u) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     // It stopped at the first call, 5 s in: no frame of the fade was made.
-    for (const auto& e : fs::directory_iterator(frames.path())) EXPECT_LE(std::stoll(e.path().stem().string()), 5000);
+    for (const auto& e : fs::directory_iterator(frames.path())) {
+        if (shell::isFrameFileName(e.path().filename().string())) {
+            EXPECT_LE(std::stoll(e.path().stem().string()), 5000);
+        }
+    }
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // PNG frames of a recording: every file decodes to exactly the frame it was
 // made from, whatever part of it changed; a frame the same as the last one
-// written makes no file; a file that cannot be written leaves nothing.
+// written makes no file; a file that cannot be written leaves nothing, and
+// nothing that is not the recording's own is ever written over.
 #include "runtime/cairo_handles.h"
-#include "shell/png_encoder.h"
 #include "shell/picture_file.h"
+#include "shell/png_encoder.h"
 #include "shell/recorder.h"
+#include "support/temp_dir.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -133,7 +137,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(RecorderFolder, WritesOneFilePerChangedFrameNamedByItsTime) {
+TEST_F(RecorderFolder, WritesOneFilePerChangedFrameNamedByItsTimeAndListsIt) {
     shell::FrameRecorder recorder(dir_.string());
     Frame frame(30, 20);
     recorder.frame(0, frame.buffer());
@@ -141,11 +145,62 @@ TEST_F(RecorderFolder, WritesOneFilePerChangedFrameNamedByItsTime) {
     const PixelRect dot{3, 4, 1, 1};
     frame.fill(dot, 0xFFFFFF);
     recorder.frame(1234, frame.buffer(), {&dot, 1});
+    // A second picture at the same moment takes the first one's place.
+    frame.fill(dot, 0x00FF00);
+    recorder.frame(1234, frame.buffer(), {&dot, 1});
     EXPECT_EQ(recorder.framesWritten(), 2);
-    EXPECT_EQ(files(), (std::vector<std::string>{"00000000.png", "00001234.png"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{".sszek-frames", "00000000.png", "00001234.png"}));
+    EXPECT_EQ(shell::readFrameList(dir_), (std::vector<std::string>{"00000000.png", "00001234.png"}));
     const platform::Image last = shell::readPng((dir_ / "00001234.png").string());
-    EXPECT_EQ(last.at(3, 4), 0xFFFFFFu);
+    EXPECT_EQ(last.at(3, 4), 0x00FF00u);
     EXPECT_EQ(last.at(4, 4), 0x000040u);
+}
+
+TEST_F(RecorderFolder, WhatComesInTheWayOfAFrameIsLeftAsItIs) {
+    // Put there once the recording has begun, where its next frame goes.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& at, const fs::path& elsewhere)> put;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "inside"); },
+         "a folder is in the way of the frame"},
+        {"a link", [](const fs::path& at, const fs::path& e) { fs::create_symlink(e, at); },
+         "a symbolic link is in the way of the frame"},
+        {"a dangling link", [](const fs::path& at, const fs::path& e) { fs::create_symlink(e / "none", at); },
+         "a symbolic link is in the way of the frame"},
+        {"someone's file", [](const fs::path& at, const fs::path&) { std::ofstream(at) << "mine"; },
+         "a file this recording did not write is in the way of the frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        const fs::path elsewhere = dir_.string() + "-elsewhere";
+        fs::remove_all(elsewhere);
+        { std::ofstream(elsewhere) << "precious"; }
+        shell::FrameRecorder recorder(dir_.string());
+        Frame frame(8, 6);
+        recorder.frame(0, frame.buffer());
+        const fs::path next = dir_ / "00005000.png";
+        c.put(next, elsewhere);
+        const auto before = fs::symlink_status(next).type();
+        frame.fill({0, 0, 1, 1}, 0xFFFFFF);
+        try {
+            recorder.frame(5000, frame.buffer());
+            ADD_FAILURE() << "the frame was written";
+        } catch (const shell::FrameWriteError& e) {
+            const std::string line = e.what();
+            EXPECT_EQ(line, "sszek: " + std::string(c.says) + " " + next.string() +
+                                ", and the recording does not replace it; move it away or record into another folder")
+                << line;
+        }
+        EXPECT_EQ(fs::symlink_status(next).type(), before);
+        EXPECT_EQ(sszek::test::readFile(elsewhere), "precious");
+        // No passing file stays.
+        for (const std::string& name : files()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+        fs::remove(elsewhere);
+    }
 }
 
 TEST_F(RecorderFolder, AFileThatCannotBeWrittenLeavesNothing) {
@@ -153,14 +208,33 @@ TEST_F(RecorderFolder, AFileThatCannotBeWrittenLeavesNothing) {
     const std::vector<std::uint8_t> bytes(1000, 7);
     // A name that is a folder cannot be renamed over.
     fs::create_directories(dir_ / "taken.png" / "inside");
-    EXPECT_FALSE(shell::writeFileWhole((dir_ / "taken.png").string(), bytes).empty());
+    EXPECT_NE(shell::writeFileWhole((dir_ / "taken.png").string(), bytes), 0);
     // A folder that does not exist.
-    EXPECT_FALSE(shell::writeFileWhole((dir_ / "missing" / "x.png").string(), bytes).empty());
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "missing" / "x.png").string(), bytes), ENOENT);
     EXPECT_EQ(files(), (std::vector<std::string>{"taken.png"}));
     // And a good one is whole, with no passing file left.
-    EXPECT_EQ(shell::writeFileWhole((dir_ / "good.png").string(), bytes), "");
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "good.png").string(), bytes), 0);
     EXPECT_EQ(fs::file_size(dir_ / "good.png"), 1000u);
     EXPECT_EQ(files(), (std::vector<std::string>{"good.png", "taken.png"}));
+}
+
+TEST_F(RecorderFolder, AWholeFileReplacesOnlyWhatItMay) {
+    fs::create_directories(dir_);
+    const std::vector<std::uint8_t> bytes(10, 7);
+    std::ofstream(dir_ / "file") << "old";
+    std::ofstream(dir_ / "target") << "precious";
+    fs::create_symlink("target", dir_ / "link");
+    using shell::Replace;
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "file").string(), bytes, Replace::Nothing), EEXIST);
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "link").string(), bytes, Replace::Nothing), EEXIST);
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "link").string(), bytes, Replace::PlainFile), EEXIST);
+    EXPECT_EQ(sszek::test::readFile(dir_ / "file"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_EQ(sszek::test::readFile(dir_ / "target"), "precious");
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "file").string(), bytes, Replace::PlainFile), 0);
+    EXPECT_EQ(fs::file_size(dir_ / "file"), 10u);
+    EXPECT_EQ(shell::writeFileWhole((dir_ / "new").string(), bytes, Replace::Nothing), 0);
+    EXPECT_EQ(files(), (std::vector<std::string>{"file", "link", "new", "target"}));
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ TEST(Options, AcceptedCommandLines) {
         {{"--record=--odd"}, nullptr, [](const Options& o) { EXPECT_EQ(o.recordPath, "--odd"); }},
         {{"--record", "out"}, "0x1e00007", [](const Options& o) { EXPECT_EQ(o.mode, RunMode::Record); EXPECT_FALSE(o.showFrameRate); }},
         // A unique beginning of an option's name is that option.
+        {{"--record", "o", "--size", "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1920+0"}, nullptr,
+         [](const Options& o) {
+             const std::vector<platform::PixelRect> want{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+             EXPECT_EQ(o.recordMonitors, want);
+         }},
         {{"--vers"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.version); }},
         {{"-h"}, nullptr, [](const Options& o) { EXPECT_TRUE(o.help); }},
         {{"--", "--window"}, nullptr, [](const Options& o) { EXPECT_EQ(o.mode, RunMode::FullScreen); }},
@@ -110,6 +115,11 @@ TEST(Options, WrongCommandLinesAreOneLineEach) {
         {{"--record="}, nullptr, "--record needs a folder or a video file name"},
         {{"--record", "a\nb"}, nullptr, "--record takes no control characters, not 'a\\nb'"},
         {{"--desktop", "x\x1b[2J.png"}, nullptr, "--desktop takes no control characters, not 'x\\x1b[2J.png'"},
+        // Eight-bit and UTF-8 C1 controls, and bytes that are no UTF-8, are
+        // escaped where they are shown.
+        {{"--scene", "\x9b" "2J"}, nullptr, "--scene takes a whole number from 0 to 32767, not '\\x9b2J'"},
+        {{"--seed", "\xc2\x9b" "1"}, nullptr, "--seed takes a whole number from 0 to 65535, not '\\xc2\\x9b1'"},
+        {{"--frob\xff"}, nullptr, "unknown option '--frob\\xff'"},
         {{"--window-id", "-1"}, nullptr, "--window-id takes an X window id, decimal or 0x hex, not '-1'"},
         {{"--window-id", "0x10000050d"}, nullptr, "--window-id takes an X window id, decimal or 0x hex, not '0x10000050d'"},
         {{"--window-id", "4294967296"}, nullptr, "--window-id takes an X window id, decimal or 0x hex, not '4294967296'"},
@@ -138,6 +148,23 @@ TEST(Options, WrongCommandLinesAreOneLineEach) {
         {{"--display="}, nullptr, "--display needs the name of an X display, e.g. :0"},
         {{"--duration", "2"}, nullptr, "--duration only applies to --record"},
         {{"--rate", "5"}, nullptr, "--rate only applies to --record"},
+        {{"--record", "o", "--size", "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1921+0"}, nullptr,
+         "--monitors: the monitor 1280x1024+1921+0 lies outside the recording's 3200x1080; give a larger --size"},
+        {{"--record", "o", "--size", "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1900+0"}, nullptr,
+         "--monitors: the monitor 1280x1024+1900+0 overlaps 1920x1080+0+0; place each monitor beside the others"},
+        {{"--record", "o", "--monitors", ""}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '' is not one"},
+        {{"--record", "o", "--monitors", "640x480+0+0,"}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '' is not one"},
+        {{"--record", "o", "--monitors", "640x480-0+0"}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '640x480-0+0' is not one"},
+        {{"--record", "o", "--monitors", "8x8+0+0"}, nullptr,
+         "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. 1920x1080+0+0,1280x1024+1920+0 "
+         "(each at least 16x16); '8x8+0+0' is not one"},
+        {{"--monitors", "640x480+0+0"}, nullptr, "--monitors only applies to --record"},
         {{"--window", "--root"}, nullptr, "choose one of --record, --window and --root/--window-id"},
         {{"--record", "o", "-window-id", "5"}, nullptr, "choose one of --record, --window and --root/--window-id"},
     };
@@ -164,7 +191,8 @@ TEST(Options, ParsesTheSameWayEveryTime) {
 
 TEST(Options, QuotedKeepsAMessageOnOneLine) {
     EXPECT_EQ(shell::quoted("plain 名前"), "'plain 名前'");
-    EXPECT_EQ(shell::quoted("a\nb\tc\rd\\e\x7f" "f\x01"), "'a\\nb\\tc\\rd\\\\e\\x7ff\\x01'");
+    EXPECT_EQ(shell::quoted("a\nb\tc\rd\\e\x7f" "f\x01"), "'a\\nb\\tc\\rd\\e\\x7ff\\x01'");
+    EXPECT_EQ(shell::quoted("\x9b" "2J\xc2\x9b\xff"), "'\\x9b2J\\xc2\\x9b\\xff'");
 }
 
 }  // namespace

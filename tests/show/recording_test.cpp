@@ -8,7 +8,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <string>
 
@@ -104,4 +107,93 @@ TEST_F(Recording, PledgesFillTheBlackScreen) {
 }
 
 }  // namespace
+// A laptop beside a bigger screen: each plays a show of its own, laid out
+// on its own rectangle, and the strip under the smaller one that no monitor
+// shows keeps the background colour in every frame.
+class RecordingOfTwoMonitors : public ::testing::Test {
+protected:
+    static constexpr platform::PixelRect kLeft{0, 0, 1920, 1080}, kRight{1920, 0, 1280, 1024};
+    static constexpr std::uint32_t kBackground = 0x000040;
+
+    fs::path record(const std::string& name, std::vector<std::string> extra) {
+        const fs::path out = dir_.path() / name;
+        std::vector<std::string> argv{std::string(SSZEK_BIN_DIR) + "/sszek", "--record", out.string(), "--size",
+                                      "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1920+0", "--seed", "7",
+                                      "--start-time", "2021-03-01T10:00:00"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(argv), 0);
+        return out;
+    }
+    static std::vector<fs::path> frames(const fs::path& out) {
+        std::vector<fs::path> all;
+        for (const auto& e : fs::directory_iterator(out))
+            if (e.path().extension() == ".png") all.push_back(e.path());
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    static bool uniform(const platform::Image& img, const platform::PixelRect& r, std::uint32_t colour) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                if ((img.at(x, y) & 0xFFFFFF) != colour) return false;
+        return true;
+    }
+    // The middle of the white pixels inside `r`, or nothing.
+    static std::optional<std::pair<double, double>> whiteCentre(const platform::Image& img, const platform::PixelRect& r) {
+        int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                if ((img.at(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        if (x1 < 0) return std::nullopt;
+        return std::pair{(x0 + x1) / 2.0, (y0 + y1) / 2.0};
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(RecordingOfTwoMonitors, EachMonitorPlaysItsOwnShowAndTheStripBelowStaysPlain) {
+    const fs::path out = record("show", {"--duration", "40"});
+    const platform::PixelRect strip{1920, 1024, 1280, 56};
+    int leftBusy = 0, rightBusy = 0, different = 0;
+    const auto all = frames(out);
+    ASSERT_GT(all.size(), 20u);
+    // Every frame is a whole picture; a sample of them is enough to read.
+    for (std::size_t i = 0; i < all.size(); i += 5) {
+        const fs::path& f = all[i];
+        const platform::Image img = shell::readPng(f.string());
+        ASSERT_EQ(img.width, 3200);
+        ASSERT_EQ(img.height, 1080);
+        ASSERT_TRUE(uniform(img, strip, kBackground)) << f.filename();
+        const bool left = !uniform(img, kLeft, img.at(0, 0) & 0xFFFFFF);
+        const bool right = !uniform(img, kRight, img.at(kRight.x, 0) & 0xFFFFFF);
+        leftBusy += left;
+        rightBusy += right;
+        different += (img.at(0, 0) & 0xFFFFFF) != (img.at(kRight.x, 0) & 0xFFFFFF);
+    }
+    EXPECT_GT(leftBusy, 0);
+    EXPECT_GT(rightBusy, 0);
+    // Two shows, not one: at times their scenes' colours differ.
+    EXPECT_GT(different, 0);
+    // With a seed, the same frames on every run.
+    const fs::path again = record("again", {"--duration", "40"});
+    const auto second = frames(again);
+    ASSERT_EQ(all.size(), second.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(all[i].filename(), second[i].filename());
+        ASSERT_EQ(readFile(all[i]), readFile(second[i])) << all[i].filename();
+    }
+}
+
+TEST_F(RecordingOfTwoMonitors, TheClockSitsInTheMiddleOfEachMonitor) {
+    const fs::path out = record("clock", {"--scene", "6", "--duration", "7"});
+    const platform::Image img = shell::readPng((out / "00006000.png").string());
+    for (const platform::PixelRect& m : {kLeft, kRight}) {
+        const auto centre = whiteCentre(img, m);
+        ASSERT_TRUE(centre) << m.x;
+        EXPECT_NEAR(centre->first, m.x + m.width / 2.0, 20) << m.x;
+        EXPECT_NEAR(centre->second, m.y + m.height / 2.0, 20) << m.x;
+    }
+}
+
 }  // namespace sszek::test

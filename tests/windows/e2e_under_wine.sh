@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows saver end to end, under Wine on an Xvfb screen of its own: the
 # show covers the screen, input ends it, one show at a time, the About box,
-# the preview inside a window the test made, and a recording that matches
-# the Linux build's frame for frame.
+# the preview inside a window the test made (ending when that window or its
+# program goes), and a recording that matches the Linux build's frame for
+# frame.
 # Usage: e2e_under_wine.sh WINDOWS_BIN LINUX_BIN   (WINEPREFIX set by the caller)
 set -uo pipefail
 
@@ -147,27 +148,50 @@ else
   end_show "$pid"
 fi
 
-# /p HWND: the show as a child of the test's window, ending when it goes away.
-wine preview_host.exe 4 >"$WORK/host.txt" 2>/dev/null &
-host=$!
-for _ in $(seq 1 50); do
-  [ -s "$WORK/host.txt" ] && break
-  sleep 0.1
+# /p HWND: the show as a child of the test's window, ending when the window
+# goes away: destroyed by its program, left behind by a program that ends
+# without destroying it, or by one that is killed. The preview is to end
+# within a second; the deadline leaves room for a busy machine, the time is
+# shown.
+for how in destroy exit kill; do
+  host_ending=$how
+  [ "$how" = kill ] && host_ending=stay
+  wine preview_host.exe 4 "$host_ending" >"$WORK/host.txt" 2>/dev/null &
+  host=$!
+  for _ in $(seq 1 50); do
+    [ -s "$WORK/host.txt" ] && break
+    sleep 0.1
+  done
+  tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
+  read -r hwnd _ _ width height <"$WORK/host.lines"
+  wine sszek.scr /p "$hwnd" >/dev/null 2>&1 &
+  pid=$!
+  if [ "$how" = kill ]; then
+    # Killed once it has listed the preview's window in its own.
+    for _ in $(seq 1 100); do
+      grep -q '^child' "$WORK/host.txt" && break
+      sleep 0.1
+    done
+    kill -KILL "$host"
+  fi
+  wait "$host" 2>/dev/null
+  gone=$(date +%s%N)
+  tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
+  wait_for "$pid" 30
+  ended=$(( ($(date +%s%N) - gone) / 1000000 ))
+  if grep -qx "child SSZEK.ScreenSaver ${width}x${height} visible" "$WORK/host.lines"; then
+    pass "/p $hwnd drew in a child window filling the test's ${width}x${height} window ($how)"
+  else
+    fail "/p $hwnd ($how): the test's window held $(grep child "$WORK/host.lines" || echo 'no child window')"
+  fi
+  case "$how" in
+    destroy) what="its window was destroyed" ;;
+    exit) what="the program holding its window ended without destroying it" ;;
+    kill) what="the program holding its window was killed" ;;
+  esac
+  [ "$status" = 0 ] && pass "the preview ended with status 0 ${ended} ms after $what" ||
+    { fail "the preview did not end within 3 s after $what ($status)"; end_show "$pid"; }
 done
-tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
-read -r hwnd _ _ width height <"$WORK/host.lines"
-wine sszek.scr /p "$hwnd" >/dev/null 2>&1 &
-pid=$!
-wait "$host"
-tr -d '\r' <"$WORK/host.txt" >"$WORK/host.lines"
-wait_for "$pid" 30
-if grep -qx "child SSZEK.ScreenSaver ${width}x${height} visible" "$WORK/host.lines"; then
-  pass "/p $hwnd drew in a child window filling the test's ${width}x${height} window"
-else
-  fail "/p $hwnd: the test's window held $(grep child "$WORK/host.lines" || echo 'no child window')"
-fi
-[ "$status" = 0 ] && pass "the preview ended with status 0 when its window went away" ||
-  { fail "the preview did not end with its window ($status)"; end_show "$pid"; }
 
 # The same recording on both builds: the same frame times, the same aphorisms.
 args=(--seed 5 --start-time 2024-05-01T23:58:30 --duration 300 --size 640x480)

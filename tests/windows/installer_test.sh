@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs sszek-setup.exe silently under Wine and removes it again through
 # the uninstall entry, as Apps & features would, checking the files, the
-# entry and the user's screen saver each time.
+# entry and the user's screen saver (which one, and whether one is on) each
+# time.
 # Usage: installer_test.sh BINDIR VERSION (in the build's own WINEPREFIX)
 set -euo pipefail
 
@@ -65,6 +66,18 @@ set_saver() {
     wine reg add "$desktop_key" /v SCRNSAVE.EXE /d "$1" /f >/dev/null
   fi
 }
+# ScreenSaveActive: a value, or "-" for none at all.
+set_active() {
+  if [ "$1" = "-" ]; then
+    wine reg delete "$desktop_key" /v ScreenSaveActive /f >/dev/null 2>&1 || true
+  else
+    wine reg add "$desktop_key" /v ScreenSaveActive /d "$1" /f >/dev/null
+  fi
+}
+expect_active() {
+  if [ "$1" = "-" ]; then expect_value "$desktop_key" ScreenSaveActive ""
+  else expect_value "$desktop_key" ScreenSaveActive "=$1"; fi
+}
 shown() { if [ -n "$1" ]; then echo "'${1#=}'"; else echo "absent"; fi; }
 expect_value() {
   local got; got="$(value "$1" "$2")"
@@ -86,9 +99,7 @@ saved_active="$(value "$desktop_key" ScreenSaveActive)"
 restore() {
   rm -f "$(unix_path "$other")"
   if [ -n "$saved_saver" ]; then set_saver "${saved_saver#=}"; else set_saver -; fi
-  if [ -n "$saved_active" ]; then
-    wine reg add "$desktop_key" /v ScreenSaveActive /d "${saved_active#=}" /f >/dev/null
-  fi
+  if [ -n "$saved_active" ]; then set_active "${saved_active#=}"; else set_active -; fi
 }
 trap restore EXIT
 : >"$(unix_path "$other")"
@@ -173,17 +184,19 @@ check_removed() {
   ! key_exists "$user_key" || fail "the uninstaller left $user_key"
 }
 
-# One install and uninstall: the saver before, the installer's switches, the
-# saver after the install, the one the user picks then (or "" for none), and
-# the one after the uninstall; "-" is no saver at all.
+# One install and uninstall: the saver and ScreenSaveActive before, the
+# installer's switches, the saver after the install, the one the user picks
+# then (or "" for none), the saver and ScreenSaveActive after the uninstall,
+# and how many times it is installed; "-" is no saver, or no value, at all.
 round() {
-  local before="$1" switches="$2" installed="$3" picked="$4" after="$5" installs="${6:-1}"
+  local before="$1" active_before="$2" switches="$3" installed="$4" picked="$5" after="$6" active_after="$7"
+  local installs="${8:-1}"
   local win_dir='C:\Program Files\SSZEK'
   [[ "$switches" =~ /D=(.*)$ ]] && win_dir="${BASH_REMATCH[1]}"
   local dir; dir="$(unix_path "$win_dir")"
-  echo "installer test: before $before, sszek-setup.exe /S $switches"
+  echo "installer test: before $before (ScreenSaveActive $active_before), sszek-setup.exe /S $switches"
   set_saver "$before"
-  wine reg add "$desktop_key" /v ScreenSaveActive /d 0 /f >/dev/null
+  set_active "$active_before"
   local i
   for ((i = 0; i < installs; i++)); do
     # shellcheck disable=SC2086
@@ -192,29 +205,32 @@ round() {
   check_installed "$dir" "$win_dir"
   expect_saver "$installed"
   if [ "$installed" = "$ours" ]; then
-    expect_value "$desktop_key" ScreenSaveActive "=1"
+    expect_active 1
   else
-    expect_value "$desktop_key" ScreenSaveActive "=0"
+    expect_active "$active_before"
   fi
   if [ -n "$picked" ]; then set_saver "$picked"; fi
   uninstall
   check_removed "$dir" "$win_dir"
   expect_saver "$after"
+  expect_active "$active_after"
 }
 
 if [ $has_scr -eq 1 ]; then
-  # The saver before comes back, also after a second install over the first.
-  round "$other" "" "$ours" "" "$other" 2
-  # None before, none after.
-  round - "" "$ours" "" -
-  # Picked by the user since, another saver stays.
-  round - "" "$ours" "$other" "$other"
+  # The saver before comes back, and whether one was on, also after a second
+  # install over the first.
+  round "$other" 0 "" "$ours" "" "$other" 0 2
+  # None before, none after; no ScreenSaveActive before, none after.
+  round - - "" "$ours" "" - -
+  round - 1 "" "$ours" "" - 1
+  # Picked by the user since, another saver stays, and on as it is now.
+  round - 0 "" "$ours" "$other" "$other" 1
   # Left alone when asked, in a folder of the user's.
-  round "$other" '/SETCURRENT=no /D=C:\sszek test' "$other" "" "$other"
+  round "$other" 0 '/SETCURRENT=no /D=C:\sszek test' "$other" "" "$other" 0
 else
   echo "installer test: no sszek.scr built; the installer holds the library and zek.exe only"
-  round "$other" '/D=C:\sszek test' "$other" "" "$other"
-  round - "" - "" -
+  round "$other" 0 '/D=C:\sszek test' "$other" "" "$other" 0
+  round - - "" - "" - -
 fi
 
 # A bad switch installs nothing and says so in its status.

@@ -2,14 +2,21 @@
 // own whose handle the end-to-end test passes to "sszek.scr /p HWND". It
 // prints the handle and the screen position of its inner area, keeps the
 // window for the seconds it is given, then lists the windows inside it and
-// destroys it, as the dialog does when it closes.
+// destroys it, as the dialog does when it closes. With "exit" it ends its
+// process then instead and leaves the window to the system, as a dialog does
+// that crashes; with "stay" it keeps the window until it is killed.
+// Usage: preview_host [SECONDS] [destroy|exit|stay]
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+enum class Ending { Destroy, Exit, Stay };
+Ending ending = Ending::Destroy;
 
 // One line per child window: its class, its size and whether it shows.
 BOOL CALLBACK reportChild(HWND child, LPARAM) {
@@ -25,7 +32,9 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_TIMER) {
         EnumChildWindows(hwnd, reportChild, 0);
         std::fflush(stdout);
-        DestroyWindow(hwnd);
+        KillTimer(hwnd, wParam);
+        if (ending == Ending::Exit) ExitProcess(0);
+        if (ending == Ending::Destroy) DestroyWindow(hwnd);
         return 0;
     }
     if (message == WM_DESTROY) {
@@ -39,6 +48,8 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    if (argc > 2 && std::strcmp(argv[2], "exit") == 0) ending = Ending::Exit;
+    if (argc > 2 && std::strcmp(argv[2], "stay") == 0) ending = Ending::Stay;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = hostProc;

@@ -28,7 +28,10 @@ OutFile "${OUTFILE}"
 !define PRODUCT "SSZEK"
 !define PUBLISHER "the SSZEK developers"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\SSZEK"
-; Per user: the screen saver that was current before ZEK, given back on uninstall.
+; Per user, as the settings themselves are: the screen saver that was current
+; before ZEK and whether one was on (PreviousScreenSaveActive, absent when it
+; was not set at all; ScreenSaveActiveSaved says it was looked at), given
+; back on uninstall.
 !define USER_KEY "Software\SSZEK"
 !define DESKTOP_KEY "Control Panel\Desktop"
 !define SPI_SETSCREENSAVEACTIVE 17
@@ -54,6 +57,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}"
 !include Sections.nsh
 !include FileFunc.nsh
 !include x64.nsh
+!include WinMessages.nsh
 
 !ifdef ICON
   !define MUI_ICON "${ICON}"
@@ -173,13 +177,29 @@ Section "$(CurrentName)" SecCurrent
   Push $0
   Call IsOurSaver
   Pop $1
-  ; Installed again over itself, the saver to give back stays the first one.
+  ; Installed again over itself, what to give back stays what was there first.
   ${If} $1 == 0
     ${If} $0 == ""
       DeleteRegValue HKCU "${USER_KEY}" "PreviousScreenSaver"
     ${Else}
       WriteRegStr HKCU "${USER_KEY}" "PreviousScreenSaver" $0
     ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ReadRegDWORD $2 HKCU "${USER_KEY}" "ScreenSaveActiveSaved"
+  ${If} $1 == 0
+  ${OrIf} $2 != 1
+    ; An absent value reads as an error with nothing; one of another type
+    ; reads as an error too, with its number.
+    ClearErrors
+    ReadRegStr $2 HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+    ${If} ${Errors}
+    ${AndIf} $2 == ""
+      DeleteRegValue HKCU "${USER_KEY}" "PreviousScreenSaveActive"
+    ${Else}
+      WriteRegStr HKCU "${USER_KEY}" "PreviousScreenSaveActive" $2
+    ${EndIf}
+    WriteRegDWORD HKCU "${USER_KEY}" "ScreenSaveActiveSaved" 1
   ${EndIf}
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$SYSDIR\sszek.scr"
   ; Windows writes ScreenSaveActive itself and tells the running programs.
@@ -282,6 +302,22 @@ Section "Uninstall"
       DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
     ${EndIf}
     ${EnableX64FSRedirection}
+    ; Whether a saver is on, as it was before the installer turned it on.
+    ReadRegDWORD $3 HKCU "${USER_KEY}" "ScreenSaveActiveSaved"
+    ${If} $3 == 1
+      ClearErrors
+      ReadRegStr $4 HKCU "${USER_KEY}" "PreviousScreenSaveActive"
+      ${If} ${Errors}
+        DeleteRegValue HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+        SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} ${SPI_SETSCREENSAVEACTIVE} 0 /TIMEOUT=2000
+      ${Else}
+        ; Windows takes the change and tells the running programs; the
+        ; value itself goes back as it was written.
+        IntOp $5 $4 + 0
+        System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i $5, p 0, i ${SPIF_UPDATE_AND_SEND})'
+        WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" $4
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
   DeleteRegKey HKCU "${USER_KEY}"
 

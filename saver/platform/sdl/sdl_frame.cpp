@@ -40,7 +40,10 @@ void WindowFrame::acquire() {
         // A format SDL does not know (30-bit colour): our own image of the
         // window, converted on present.
         xImage_.reset();
-        xImage_ = x11::WindowImage::create(xDisplay_, xWindow_);
+        if (!xGc_) xGc_ = std::make_unique<x11::WindowGc>(xDisplay_, xWindow_);
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(xDisplay_, xWindow_, &attributes))
+            xImage_ = x11::WindowImage::create(xDisplay_, xWindow_, xGc_->get(), attributes);
         if (xImage_) {
             const PixelSize size = xImage_->size();
             shadow_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
@@ -59,7 +62,10 @@ void WindowFrame::acquire() {
         frame_ = FrameBuffer{static_cast<std::uint8_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch};
         committed_ = false;
         // The window's pixel values are the frame's own (0x00RRGGBB).
-        if (xDisplay_ && !solidFill_) solidFill_ = std::make_unique<x11::SolidFill>(xDisplay_, xWindow_);
+        if (xDisplay_ && !solidFill_) {
+            if (!xGc_) xGc_ = std::make_unique<x11::WindowGc>(xDisplay_, xWindow_);
+            solidFill_ = std::make_unique<x11::SolidFill>(xDisplay_, xWindow_, xGc_->get());
+        }
     } else {
         direct_ = false;
         shadow_.assign(static_cast<std::size_t>(surface_->w) * surface_->h, 0);

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/x11/x11_solid_fill.h"
+#include "platform/x11/x11_window_gc.h"
 #include "platform/x11/x11_window_image.h"
 
 namespace sszek::platform::sdl {
@@ -51,6 +52,7 @@ private:
     TexturePtr texture_;    // logical-size mode only
     Display* xDisplay_;
     unsigned long xWindow_;
+    std::unique_ptr<x11::WindowGc> xGc_;        // for the two below
     std::unique_ptr<x11::WindowImage> xImage_;  // where SDL has no surface
     std::unique_ptr<x11::SolidFill> solidFill_;  // X11, the window's own pixels only
     SDL_Surface* surface_ = nullptr;  // owned by the window

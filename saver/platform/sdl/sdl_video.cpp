@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "printable.h"
 
 namespace sszek::platform::sdl {
 namespace {
@@ -34,7 +35,7 @@ private:
 
 std::string lastError() {
     const char* error = SDL_GetError();
-    return error && *error ? error : "unknown SDL error";
+    return error && *error ? printable(error) : "unknown SDL error";
 }
 
 std::string sessionDisplayName() {
@@ -69,8 +70,8 @@ Video::Video() {
     const ScopedEnvironment noSessionBus("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string name = sessionDisplayName();
-        throw PlatformError("sszek: cannot open the display" + (name.empty() ? std::string() : " \"" + name + "\"") +
-                            " (" + lastError() +
+        throw PlatformError("sszek: cannot open the display" +
+                            (name.empty() ? std::string() : " \"" + printable(name) + "\"") + " (" + lastError() +
                             "); check DISPLAY and that the X server runs, or record the show with --record DIR");
     }
     // On X11 the window surface stays the window system's own image (shared

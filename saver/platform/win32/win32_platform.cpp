@@ -3,6 +3,7 @@
 #include "platform/end_signals.h"
 #include "platform/monitor_layout.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_monitors.h"
 
 #include <windows.h>
@@ -18,28 +19,15 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"SSZEK.ScreenSaver";
 // One show per session: the name lives in the session's own namespace.
 constexpr wchar_t kShowMutex[] = L"Local\\SSZEK.ScreenSaver.Show";
-// How often a preview checks that the dialog it draws in is still there.
-constexpr UINT kParentCheckMs = 500;
-constexpr UINT_PTR kParentCheckTimer = 1;
+// The longest a preview sleeps between looks at the dialog it draws in: a
+// window the system destroys with its dead owner's process sends the
+// preview no message at all, not even its timer's.
+constexpr DWORD kHostCheckMs = 200;
+// How often a preview paints itself again over a dialog that paints over it.
+constexpr UINT kRepaintMs = 500;
+constexpr UINT_PTR kRepaintTimer = 1;
 // A monitor's DPI changed (Windows 8.1 on, to per-monitor aware programs).
 constexpr UINT kDpiChanged = 0x02E0;
-
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
-
-struct IconDestroyer {
-    void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
-
-struct WindowDestroyer {
-    void operator()(HWND w) const {
-        if (IsWindow(w)) DestroyWindow(w);
-    }
-};
-using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
 
 BITMAPINFO topDownInfo(int width, int height) {
     BITMAPINFO info{};
@@ -78,10 +66,12 @@ private:
     void blit(HDC dc, const PixelRect& r);
     bool scaled() const { return logical_.width != client_.width || logical_.height != client_.height; }
     void pump();
+    bool hostGone() const;
 
     DisplayMode mode_;
     std::function<std::optional<PixelSize>(PixelSize)> logicalSizeFor_;
     HWND parent_ = nullptr;
+    Handle hostProcess_;  // the process that owns parent_, when it can be watched
     WindowHandle window_;
     PixelSize client_;   // the window's inner area
     PixelSize logical_;  // the frame the show is laid out in
@@ -118,10 +108,11 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
     wc.lpszClassName = kWindowClass;
     RegisterClassExW(&wc);
 
-    HDC screenDc = GetDC(nullptr);
-    twipsPerPixelX_ = 1440.0 / std::max(1, GetDeviceCaps(screenDc, LOGPIXELSX));
-    twipsPerPixelY_ = 1440.0 / std::max(1, GetDeviceCaps(screenDc, LOGPIXELSY));
-    ReleaseDC(nullptr, screenDc);
+    {
+        WindowDc screenDc(nullptr);
+        twipsPerPixelX_ = 1440.0 / std::max(1, GetDeviceCaps(screenDc.get(), LOGPIXELSX));
+        twipsPerPixelY_ = 1440.0 / std::max(1, GetDeviceCaps(screenDc.get(), LOGPIXELSY));
+    }
 
     const std::wstring title = widenUtf8(options.title);
     HWND hwnd = nullptr;
@@ -147,6 +138,11 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
             throw PlatformError(
                 "sszek: the window to draw the preview in does not exist; pass the handle of an existing window "
                 "with /p HWND, or let the Screen Saver Settings dialog start the saver");
+        // Its process may end without destroying the window first (a crash,
+        // a kill): then the wait wakes on the process itself.
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(parent_, &owner) && owner != 0 && owner != GetCurrentProcessId())
+            hostProcess_.reset(OpenProcess(SYNCHRONIZE, FALSE, owner));
         hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), WS_CHILD, 0, 0, r.right, r.bottom, parent_, nullptr,
                                instance, this);
         break;
@@ -159,7 +155,7 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
     RECT client{};
     GetClientRect(hwnd, &client);
     layOut(client.right, client.bottom);
-    if (mode_ == DisplayMode::Host) SetTimer(hwnd, kParentCheckTimer, kParentCheckMs, nullptr);
+    if (mode_ == DisplayMode::Host) SetTimer(hwnd, kRepaintTimer, kRepaintMs, nullptr);
 }
 
 Win32Platform::~Win32Platform() {
@@ -221,29 +217,21 @@ std::optional<Image> Win32Platform::readDesktop() {
     const PixelRect v = virtualScreen();
     const int w = v.width, h = v.height;
     if (w <= 0 || h <= 0) return std::nullopt;
-    HDC screenDc = GetDC(nullptr);
+    WindowDc screenDc(nullptr);
     if (!screenDc) return std::nullopt;
-    HDC memory = CreateCompatibleDC(screenDc);
+    MemoryDc memory(CreateCompatibleDC(screenDc.get()));
     BITMAPINFO info = topDownInfo(w, h);
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screenDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::optional<Image> image;
-    if (memory && bitmap && bits) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (BitBlt(memory, 0, 0, w, h, screenDc, v.x, v.y, SRCCOPY | CAPTUREBLT)) {
-            GdiFlush();
-            Image picture{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-            const auto* px = static_cast<const std::uint32_t*>(bits);
-            std::transform(px, px + picture.pixels.size(), picture.pixels.begin(),
-                           [](std::uint32_t p) { return p & 0xFFFFFFu; });
-            image = std::move(picture);
-        }
-        SelectObject(memory, old);
-    }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
-    ReleaseDC(nullptr, screenDc);
-    return image;
+    BitmapHandle bitmap(CreateDIBSection(screenDc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!memory || !bitmap || !bits) return std::nullopt;
+    Selection selected(memory.get(), bitmap.get());
+    if (!BitBlt(memory.get(), 0, 0, w, h, screenDc.get(), v.x, v.y, SRCCOPY | CAPTUREBLT)) return std::nullopt;
+    GdiFlush();
+    Image picture{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    std::transform(px, px + picture.pixels.size(), picture.pixels.begin(),
+                   [](std::uint32_t p) { return p & 0xFFFFFFu; });
+    return picture;
 }
 
 void Win32Platform::show() {
@@ -284,14 +272,13 @@ void Win32Platform::blit(HDC dc, const PixelRect& r) {
 
 void Win32Platform::present(std::span<const PixelRect> damage) {
     if (!shown_) return;
-    HDC dc = GetDC(window_.get());
+    WindowDc dc(window_.get());
     if (!dc) return;
     if (scaled()) {
-        blit(dc, {0, 0, logical_.width, logical_.height});
+        blit(dc.get(), {0, 0, logical_.width, logical_.height});
     } else {
-        for (const PixelRect& r : damage) blit(dc, r);
+        for (const PixelRect& r : damage) blit(dc.get(), r);
     }
-    ReleaseDC(window_.get(), dc);
 }
 
 void Win32Platform::pump() {
@@ -302,16 +289,27 @@ void Win32Platform::pump() {
     }
 }
 
+bool Win32Platform::hostGone() const {
+    if (mode_ != DisplayMode::Host) return false;
+    if (!IsWindow(parent_) || !IsWindow(window_.get())) return true;
+    return hostProcess_ && WaitForSingleObject(hostProcess_.get(), 0) == WAIT_OBJECT_0;
+}
+
 std::optional<InputEvent> Win32Platform::waitInput(std::optional<std::chrono::milliseconds> timeout) {
     const auto deadline = timeout ? std::chrono::steady_clock::now() + *timeout
                                   : std::chrono::steady_clock::time_point::max();
-    HANDLE signal = static_cast<HANDLE>(endSignalEvent());
+    HANDLE waited[2];
+    DWORD count = 0;
+    if (HANDLE signal = static_cast<HANDLE>(endSignalEvent())) waited[count++] = signal;
+    if (hostProcess_) waited[count++] = hostProcess_.get();
     for (;;) {
         pump();
         if (endSignalCaught()) {
             clearEndSignal();
             return InputEvent{InputKind::Close};
         }
+        // A preview whose dialog has gone ends, whatever else is waiting.
+        if (hostGone()) return InputEvent{InputKind::Close};
         if (!pending_.empty()) {
             const InputEvent event = pending_.front();
             pending_.pop_front();
@@ -324,9 +322,9 @@ std::optional<InputEvent> Win32Platform::waitInput(std::optional<std::chrono::mi
             if (left.count() <= 0) return std::nullopt;
             wait = static_cast<DWORD>(left.count());
         }
-        // Sleeps until a message, the end signal or the next due tick.
-        MsgWaitForMultipleObjectsEx(signal ? 1 : 0, signal ? &signal : nullptr, wait, QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
+        if (mode_ == DisplayMode::Host) wait = std::min(wait, kHostCheckMs);
+        // Sleeps until a message, the end signal, the host's end or the next due tick.
+        MsgWaitForMultipleObjectsEx(count, count ? waited : nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 
@@ -346,13 +344,10 @@ void Win32Platform::setPointerVisible(bool visible) {
 
 bool Win32Platform::claimSingleInstance() {
     if (showMutex_) return true;
-    HANDLE mutex = CreateMutexW(nullptr, TRUE, kShowMutex);
+    Handle mutex(CreateMutexW(nullptr, TRUE, kShowMutex));
     if (!mutex) return true;  // cannot tell; the show goes on rather than not at all
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        return false;
-    }
-    showMutex_.reset(mutex);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
+    showMutex_ = std::move(mutex);
     return true;
 }
 
@@ -369,15 +364,14 @@ void Win32Platform::setIcon(const Image& icon, std::optional<std::uint32_t> tran
             colour[static_cast<std::size_t>(y) * icon.width + x] = clear ? 0u : p;
             if (clear) mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
-    HDC dc = GetDC(nullptr);
     BITMAPINFO info = topDownInfo(icon.width, icon.height);
-    HBITMAP colourBitmap = CreateDIBitmap(dc, &info.bmiHeader, CBM_INIT, colour.data(), &info, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    HBITMAP maskBitmap = CreateBitmap(icon.width, icon.height, 1, 1, mask.data());
-    ICONINFO ii{TRUE, 0, 0, maskBitmap, colourBitmap};
-    IconHandle created(colourBitmap && maskBitmap ? CreateIconIndirect(&ii) : nullptr);
-    if (colourBitmap) DeleteObject(colourBitmap);
-    if (maskBitmap) DeleteObject(maskBitmap);
+    BitmapHandle colourBitmap(
+        CreateDIBitmap(WindowDc(nullptr).get(), &info.bmiHeader, CBM_INIT, colour.data(), &info, DIB_RGB_COLORS));
+    BitmapHandle maskBitmap(CreateBitmap(icon.width, icon.height, 1, 1, mask.data()));
+    if (!colourBitmap || !maskBitmap) return;
+    // The icon holds copies of its own; the bitmaps go when this returns.
+    ICONINFO ii{TRUE, 0, 0, maskBitmap.get(), colourBitmap.get()};
+    IconHandle created(CreateIconIndirect(&ii));
     if (!created) return;
     SendMessageW(window_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(created.get()));
     SendMessageW(window_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(created.get()));
@@ -431,15 +425,9 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         pending_.push_back({InputKind::Close});
         return 0;
     case WM_TIMER:
-        if (wParam == kParentCheckTimer && parent_) {
-            if (!IsWindow(parent_)) {
-                pending_.push_back({InputKind::Close});
-            } else {
-                // A dialog that paints over its children would hide the
-                // preview until the show next changes; draw it again.
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
-        }
+        // A dialog that paints over its children would hide the preview
+        // until the show next changes; draw it again.
+        if (wParam == kRepaintTimer && parent_) InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_SIZE:
         if (mode_ != DisplayMode::FullScreen && LOWORD(lParam) > 0 && HIWORD(lParam) > 0 &&

@@ -6,6 +6,7 @@
 
 #include "platform/display.h"
 #include "platform/x11/x11_errors.h"
+#include "printable.h"
 
 namespace sszek::platform::x11 {
 
@@ -13,7 +14,7 @@ Connection::Connection(const std::string& name) : display_(XOpenDisplay(name.emp
     if (!display_) {
         const char* env = std::getenv("DISPLAY");
         const std::string shown = !name.empty() ? name : env ? env : "";
-        throw PlatformError("sszek: cannot open the X display \"" + shown +
+        throw PlatformError("sszek: cannot open the X display \"" + printable(shown) +
                             "\"; check DISPLAY and that the X server runs and lets you in (xhost, XAUTHORITY), "
                             "or record the show with --record DIR");
     }

@@ -1,10 +1,14 @@
 #include "platform/x11/x11_errors.h"
 
+#include "printable.h"
+
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace sszek::platform::x11 {
 namespace {
@@ -19,17 +23,36 @@ struct WatchedWindow {
 };
 WatchedWindow watched;
 
+struct Tie {
+    unsigned long window;
+    unsigned long resource;
+};
+std::vector<Tie> tied;
+
+// Whether `error` is one the watched window's end explains, noting the end.
+bool explainedByWindowsEnd(const XErrorEvent& error) {
+    if (watched.id == 0) return false;
+    const int code = error.error_code;
+    if (error.resourceid == watched.id && (code == BadWindow || code == BadDrawable)) {
+        watched.gone = true;
+        return true;
+    }
+    // The server reports the window's own error first, for the request that
+    // should have made the resource.
+    const bool aboutResource = code == BadGC || code == BadDrawable || code == BadPixmap;
+    return aboutResource && watched.gone && std::any_of(tied.begin(), tied.end(), [&](const Tie& t) {
+               return t.window == watched.id && t.resource == error.resourceid;
+           });
+}
+
 int recordError(Display*, XErrorEvent* error) {
+    explainedByWindowsEnd(*error);
     if (trapError == 0) trapError = error->error_code;
     return 0;
 }
 
 int onForeignWindowError(Display* display, XErrorEvent* error) {
-    if (watched.id != 0 && error->resourceid == watched.id &&
-        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        watched.gone = true;
-        return 0;
-    }
+    if (explainedByWindowsEnd(*error)) return 0;
     return watched.previous ? watched.previous(display, error) : 0;
 }
 
@@ -78,8 +101,14 @@ void unwatchForeignWindow() {
 
 bool foreignWindowGone() { return watched.gone; }
 
+void tieToWindow(unsigned long window, unsigned long resource) { tied.push_back(Tie{window, resource}); }
+
+void untieFromWindow(unsigned long resource) {
+    std::erase_if(tied, [&](const Tie& t) { return t.resource == resource; });
+}
+
 void endOnConnectionLoss(const char* displayName) {
-    const std::string line = std::string("sszek: lost the connection to the X display ") + displayName +
+    const std::string line = std::string("sszek: lost the connection to the X display ") + printable(displayName) +
                              " (the X server ended or closed it); start sszek again once the display is back\n";
     if (line.size() < sizeof lossLine) std::memcpy(lossLine, line.c_str(), line.size() + 1);
     XSetIOErrorHandler(&onConnectionLoss);

@@ -33,6 +33,14 @@ void watchForeignWindow(Display* display, unsigned long window);
 void unwatchForeignWindow();
 bool foreignWindowGone();
 
+// A resource made for `window` (the GC that draws into it). Once `window`,
+// watched, is gone, errors about the resource are expected as well: a GC
+// asked for a window that had just vanished was never made, and requests
+// that name it fail to the last, XFreeGC included. Untie it once it is
+// freed and the connection synced.
+void tieToWindow(unsigned long window, unsigned long resource);
+void untieFromWindow(unsigned long resource);
+
 // When the connection to the X server breaks, the process ends at once with
 // one line on stderr naming `displayName`, and status 1.
 void endOnConnectionLoss(const char* displayName);

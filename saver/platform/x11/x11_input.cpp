@@ -9,6 +9,15 @@
 #include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
+namespace {
+
+// A host resizes its window in bursts (a dialog dragged by its corner, a
+// storm of requests): only the last size of one is built, once no other
+// came for a while, and while one goes on, now and then.
+constexpr auto kBurstPause = std::chrono::milliseconds(50);
+constexpr auto kLongestBurst = std::chrono::milliseconds(250);
+
+}  // namespace
 
 InputQueue::InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted,
                        unsigned long closeRequest, MonitorWatch* monitors)
@@ -23,30 +32,67 @@ void InputQueue::queueMove(int x, int y) {
     queued_.push_back(InputEvent{InputKind::MouseMove, x, y});
 }
 
-bool InputQueue::mustClose() const { return endSignalCaught() || windowGone_ || (hosted_ && foreignWindowGone()); }
+bool InputQueue::mustClose() const {
+    return endSignalCaught() || windowGone_ || frame_.windowGone() || (hosted_ && foreignWindowGone());
+}
 
-void InputQueue::resized(int width, int height) {
-    if (windowGone_ || PixelSize{width, height} == windowSize_) return;
-    windowSize_ = PixelSize{width, height};
-    if (frame_.refresh(windowSize_))
-        queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
-    else if (shown_ && frame_.composed())
+void InputQueue::resized(PixelSize size) {
+    if (windowGone_ || size == windowSize_) return;
+    windowSize_ = size;
+    if (frame_.refresh(windowSize_)) {
+        // The runtime asks for the size when it gets to it: one notice is enough.
+        if (!resizeQueued())
+            queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
+    } else if (shown_ && frame_.composed()) {
         frame_.presentAll(true);
+    }
+}
+
+bool InputQueue::resizeQueued() const {
+    return std::any_of(queued_.begin(), queued_.end(),
+                       [](const InputEvent& e) { return e.kind == InputKind::Resized; });
+}
+
+void InputQueue::sizeSeen(PixelSize size) {
+    const auto now = WaitClock::now();
+    if (!newSize_) burstStart_ = now;
+    newSize_ = size;
+    followAt_ = std::min(now + kBurstPause, burstStart_ + kLongestBurst);
 }
 
 void InputQueue::followScreenChange() {
     if (windowGone_ || !monitors_->reread()) return;
     const PixelSize root = monitors_->rootSize();
-    if (root == windowSize_) {
+    // A resize on its way to the screen's size brings the one Resized,
+    // monitors and all.
+    if (newSize_ && *newSize_ == root) return;
+    if (!newSize_ && root == windowSize_) {
         // Only the monitors changed: the frame stays, the show is placed again.
-        queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
+        if (!resizeQueued())
+            queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
         return;
     }
     // The window covers the new screen; its ConfigureNotify brings the new
-    // frame and the one Resized, monitors and all.
+    // frame and the one Resized.
     XMoveResizeWindow(display_, window_, 0, 0, static_cast<unsigned>(std::max(1, root.width)),
                       static_cast<unsigned>(std::max(1, root.height)));
     XFlush(display_);
+}
+
+void InputQueue::settle() {
+    if (monitors_ && monitors_->due()) followScreenChange();
+    if (newSize_) {
+        if (WaitClock::now() < followAt_) return;
+        resized(*newSize_);
+        newSize_.reset();
+    }
+    // The frame is kept whole here, so what the server lost is repainted
+    // without bothering the runtime. Until a burst of resizes is followed
+    // it waits: the runtime paints the new size all anyway.
+    if (shown_ && !windowGone_ && frame_.composed() && !resizeQueued())
+        for (const Exposed& e : exposed_)
+            if (!frame_.sentWholeAfter(e.serial)) frame_.repaint(e.area);
+    exposed_.clear();
 }
 
 void InputQueue::translate(const XEvent& event) {
@@ -60,14 +106,13 @@ void InputQueue::translate(const XEvent& event) {
         if (event.xdestroywindow.window == window_) windowGone_ = true;
         break;
     case ConfigureNotify:
-        if (event.xconfigure.window == window_) resized(event.xconfigure.width, event.xconfigure.height);
+        if (event.xconfigure.window == window_) sizeSeen(PixelSize{event.xconfigure.width, event.xconfigure.height});
         break;
     case Expose:
-        // The frame is kept whole here, so what the server lost is repainted
-        // without bothering the runtime.
-        if (event.xexpose.window == window_ && shown_ && !windowGone_ && frame_.composed() &&
-            !frame_.sentWholeAfter(event.xexpose.serial))
-            frame_.repaint(PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+        if (event.xexpose.window == window_)
+            exposed_.push_back(
+                Exposed{PixelRect{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height},
+                        event.xexpose.serial});
         break;
     case MotionNotify:
         if (!hosted_) {
@@ -99,6 +144,15 @@ void InputQueue::translate(const XEvent& event) {
     }
 }
 
+void InputQueue::readEvents() {
+    // One read of the connection, then whatever it brought.
+    for (int n = XEventsQueued(display_, QueuedAfterFlush); n > 0; n = XEventsQueued(display_, QueuedAlready)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        translate(event);
+    }
+}
+
 std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::milliseconds> timeout) {
     const auto deadline = deadlineAfter(timeout);
     for (;;) {
@@ -107,29 +161,34 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             queued_.clear();
             return InputEvent{InputKind::Close, 0, 0};
         }
-        if (monitors_ && monitors_->due()) followScreenChange();
+        settle();
         if (!queued_.empty()) {
             InputEvent next = queued_.front();
             queued_.pop_front();
             return next;
         }
-        // One read of the connection, then whatever it brought.
-        XEvent event;
-        bool any = false;
-        for (int n = XEventsQueued(display_, QueuedAfterFlush); n > 0; n = XEventsQueued(display_, QueuedAlready)) {
-            XNextEvent(display_, &event);
-            translate(event);
-            any = true;
+        if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+            readEvents();
+            continue;
         }
-        if (any) continue;
 
-        // A change of the screen waiting to be read wakes the wait too.
-        std::optional<WaitClock::time_point> wake = deadline;
-        if (const auto at = monitors_ ? monitors_->dueAt() : std::nullopt; at && (!wake || *at < *wake)) wake = at;
-        const std::optional<int> waitMs = pollTimeout(wake);
-        if (waitMs && sleepOnConnection(ConnectionNumber(display_), *waitMs)) continue;
-        if (monitors_ && monitors_->due()) continue;
-        return std::nullopt;
+        std::optional<int> waitMs = pollTimeout(deadline);
+        if (!waitMs) return std::nullopt;
+        // A burst of resizes, or of the screen's changes, is followed when
+        // it has ended, also in a wait that would sleep on.
+        std::optional<WaitClock::time_point> follow;
+        if (newSize_) follow = followAt_;
+        if (const auto at = monitors_ ? monitors_->dueAt() : std::nullopt; at && (!follow || *at < *follow))
+            follow = at;
+        if (follow) {
+            const auto untilFollow = std::chrono::ceil<std::chrono::milliseconds>(*follow - WaitClock::now());
+            const int followMs = static_cast<int>(std::max<long long>(0, untilFollow.count()));
+            if (*waitMs < 0 || followMs < *waitMs) {
+                sleepOnConnection(ConnectionNumber(display_), followMs);
+                continue;
+            }
+        }
+        if (!sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
     }
 }
 

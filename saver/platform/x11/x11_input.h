@@ -7,7 +7,9 @@
 #include <deque>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "platform/input_wait.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_window_frame.h"
@@ -35,9 +37,20 @@ public:
     std::optional<InputEvent> wait(std::optional<std::chrono::milliseconds> timeout);
 
 private:
+    // An expose kept until the events read with it are through: a resize
+    // among them paints the window whole.
+    struct Exposed {
+        PixelRect area;
+        unsigned long serial;
+    };
+
     bool mustClose() const;
+    void readEvents();
     void translate(const XEvent& event);
-    void resized(int width, int height);
+    void sizeSeen(PixelSize size);
+    void settle();
+    void resized(PixelSize size);
+    bool resizeQueued() const;
     void followScreenChange();
 
     Display* display_;
@@ -49,6 +62,10 @@ private:
     bool shown_ = false;
     bool windowGone_ = false;
     PixelSize windowSize_;
+    std::optional<PixelSize> newSize_;  // the last size of a burst of resizes, not yet followed
+    WaitClock::time_point burstStart_;
+    WaitClock::time_point followAt_;
+    std::vector<Exposed> exposed_;
     std::deque<InputEvent> queued_;
     std::optional<std::pair<int, int>> lastMove_;
 };

@@ -67,31 +67,34 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
     // saver covers.
     const int screen = DefaultScreen(d);
     screenArea_ = PixelRect{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+    PixelSize windowSize{screenArea_.width, screenArea_.height};
     const double twipsPerPixel = twipsPerPixelForDpi(resourceDpi(d));
     switch (options_.mode) {
     case DisplayMode::FullScreen:
         // Its monitors, and the size it follows when they change.
         monitors_ = std::make_unique<MonitorWatch>(d, twipsPerPixel, twipsPerPixel);
         screenArea_ = PixelRect{0, 0, monitors_->rootSize().width, monitors_->rootSize().height};
+        windowSize = monitors_->rootSize();
         own_ = std::make_unique<OwnWindow>(connection_, OwnWindow::Kind::FullScreen, screenArea_, options_.title);
         break;
     case DisplayMode::Window: {
         const int w = std::max(1, options_.windowSize.width), h = std::max(1, options_.windowSize.height);
         const PixelRect area{(screenArea_.width - w) / 2, (screenArea_.height - h) / 2, w, h};
         own_ = std::make_unique<OwnWindow>(connection_, OwnWindow::Kind::Ordinary, area, options_.title);
+        windowSize = PixelSize{w, h};
         break;
     }
     case DisplayMode::Host: {
         // Checked before anything is drawn, so a wrong id is our one line.
         const HostWindow host = resolveHostWindow(d, options_.hostWindow, options_.hostWindowEnv);
         window_ = host.id;
+        windowSize = host.size;
         if (options_.hostLogicalSize) logicalSize_ = options_.hostLogicalSize(host.size);
         // Errors about the host's window from here on mean it is gone; its
-        // resizes and its end reach us as events.
+        // resizes and its end reach us as events. A window that goes away
+        // from now on, even before the show is up, is the host's "stop": the
+        // first look at the input ends the show, quietly.
         followHostWindow(d, window_);
-        if (foreignWindowGone())
-            throw PlatformError("sszek: the window to draw into went away while sszek started; let the screen "
-                                "saver host start sszek again");
         break;
     }
     }
@@ -101,7 +104,7 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
         pointer_ = std::make_unique<HiddenPointer>(d, window_);
     }
     refuseIndexedColour();
-    frame_ = std::make_unique<WindowFrame>(d, window_, logicalSize_);
+    frame_ = std::make_unique<WindowFrame>(d, window_, logicalSize_, windowSize);
     input_ = std::make_unique<InputQueue>(d, *frame_, window_, hosted(), connection_.atoms().wmDeleteWindow,
                                           monitors_.get());
     if (!logicalSize_) twipsPerPixel_ = twipsPerPixel;
@@ -109,10 +112,12 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
 
 void XlibPlatform::refuseIndexedColour() const {
     int depth = 0;
-    if (!drawableVisual(display(), window_, &depth))
-        throw PlatformError("sszek: the screen shows indexed colour (" + std::to_string(depth) +
-                            " bits), which sszek cannot draw on; run the X server with 16, 24 or 30 bits of "
-                            "true colour");
+    if (drawableVisual(display(), window_, &depth)) return;
+    // A host's window that is gone has no colours to refuse.
+    if (hosted() && foreignWindowGone()) return;
+    throw PlatformError("sszek: the screen shows indexed colour (" + std::to_string(depth) +
+                        " bits), which sszek cannot draw on; run the X server with 16, 24 or 30 bits of "
+                        "true colour");
 }
 
 XlibPlatform::~XlibPlatform() {

@@ -11,6 +11,9 @@
 namespace sszek::platform::x11 {
 
 SharedImage::SharedImage(Display* display, Visual* visual, int depth, int width, int rows) : display_(display) {
+    // Asked first, quietly: the calls below print a line to stderr on a
+    // server without the extension.
+    if (!XShmQueryExtension(display)) return;
     int major = 0, minor = 0;
     Bool pixmaps = False;
     if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return;

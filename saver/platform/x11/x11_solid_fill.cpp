@@ -11,18 +11,13 @@ struct SolidFill::State {
     unsigned long colour = 0;
 };
 
-SolidFill::SolidFill(Display* display, unsigned long window) : state_(std::make_unique<State>()) {
+SolidFill::SolidFill(Display* display, unsigned long window, GC gc) : state_(std::make_unique<State>()) {
     state_->display = display;
     state_->window = window;
-    XGCValues values{};
-    values.foreground = 0;
-    values.graphics_exposures = False;
-    state_->gc = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
+    state_->gc = gc;
 }
 
-SolidFill::~SolidFill() {
-    if (state_->gc) XFreeGC(state_->display, state_->gc);
-}
+SolidFill::~SolidFill() = default;
 
 void SolidFill::fill(PixelRect r, unsigned long pixel) {
     State& s = *state_;

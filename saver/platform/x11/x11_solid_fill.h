@@ -8,12 +8,14 @@
 #include "platform/platform.h"
 
 typedef struct _XDisplay Display;
+typedef struct _XGC* GC;
 
 namespace sszek::platform::x11 {
 
 class SolidFill {
 public:
-    SolidFill(Display* display, unsigned long window);
+    // `gc`: the window's, whose foreground is ours to set; it starts at 0.
+    SolidFill(Display* display, unsigned long window, GC gc);
     ~SolidFill();
     SolidFill(const SolidFill&) = delete;
     SolidFill& operator=(const SolidFill&) = delete;

@@ -6,6 +6,7 @@
 
 #include "platform/commit_pages.h"
 #include "platform/display.h"
+#include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
 namespace {
@@ -26,21 +27,32 @@ PixelRect clipped(PixelRect r, PixelSize size) {
 
 }  // namespace
 
-WindowFrame::WindowFrame(Display* display, unsigned long window, std::optional<PixelSize> logicalSize)
-    : display_(display), window_(window), logicalSize_(logicalSize) {
+WindowFrame::WindowFrame(Display* display, unsigned long window, std::optional<PixelSize> logicalSize,
+                         PixelSize lastSeen)
+    : display_(display), window_(window), logicalSize_(logicalSize), lastSeen_(lastSeen), gc_(display, window) {
     acquire();
 }
 
 void WindowFrame::acquire() {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, window_, &attributes)) {
+        // Only a host's window can go away under us (BadWindow is ours to
+        // catch only there); the host means "stop", which the input says next.
+        if (!foreignWindowGone())
+            throw PlatformError("sszek: cannot look at the window sszek draws into; start sszek again");
+        windowWentAway();
+        return;
+    }
     // The old image first: two of the screen's size at once would only add
     // to the peak.
     image_.reset();
-    image_ = WindowImage::create(display_, window_);
+    image_ = WindowImage::create(display_, window_, gc_.get(), attributes);
     if (!image_)
         throw PlatformError("sszek: cannot get the window's pixels from the X server; check that the display "
                             "shows true colour and has memory to spare");
-    if (!fill_) fill_ = std::make_unique<SolidFill>(display_, window_);
+    if (!fill_) fill_ = std::make_unique<SolidFill>(display_, window_, gc_.get());
     const PixelSize window = image_->size();
+    lastSeen_ = window;
     committed_ = false;
     if (logicalSize_) {
         scaler_.emplace(*logicalSize_, window);
@@ -65,6 +77,17 @@ void WindowFrame::acquire() {
     }
 }
 
+void WindowFrame::windowWentAway() {
+    gone_ = true;
+    // The frame stays what it was, to compose into until the show ends.
+    if (image_) return;
+    const PixelSize size =
+        logicalSize_.value_or(PixelSize{std::max(1, lastSeen_.width), std::max(1, lastSeen_.height)});
+    shadow_.assign(static_cast<std::size_t>(size.width) * size.height, 0);
+    frame_ = bufferOf(shadow_, size);
+    direct_ = false;
+}
+
 const FrameBuffer& WindowFrame::buffer() {
     composed_ = true;
     if (direct_) {
@@ -79,7 +102,7 @@ const FrameBuffer& WindowFrame::buffer() {
 }
 
 bool WindowFrame::refresh(PixelSize window) {
-    if (window == image_->size()) return false;
+    if (gone_ || window == image_->size()) return false;
     const PixelSize before = size();
     acquire();
     return size() != before;
@@ -88,7 +111,7 @@ bool WindowFrame::refresh(PixelSize window) {
 void WindowFrame::present(std::span<const PixelRect> damage, bool onScreen) {
     // Before the window is mapped there is nothing to send to; the frame is
     // kept, and goes whole when it shows.
-    if (!onScreen) return;
+    if (!onScreen || gone_) return;
     std::vector<PixelRect> rects;
     rects.reserve(damage.size());
     for (const PixelRect& r : damage)
@@ -138,7 +161,7 @@ void WindowFrame::presentScaled(std::span<const PixelRect> rects) {
 }
 
 void WindowFrame::presentAll(bool onScreen) {
-    if (!onScreen) return;
+    if (!onScreen || gone_) return;
     if (scaler_) {
         wholeSentAt_ = NextRequest(display_);
         // The bars around a preview whose shape is not the window's.
@@ -156,6 +179,7 @@ void WindowFrame::presentAll(bool onScreen) {
 }
 
 void WindowFrame::repaint(PixelRect area) {
+    if (gone_) return;
     if (scaler_) {
         presentAll(true);
         return;

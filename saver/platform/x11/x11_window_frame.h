@@ -14,21 +14,26 @@
 #include "platform/platform.h"
 #include "platform/x11/x11_preview_scaler.h"
 #include "platform/x11/x11_solid_fill.h"
+#include "platform/x11/x11_window_gc.h"
 #include "platform/x11/x11_window_image.h"
-
-typedef struct _XDisplay Display;
 
 namespace sszek::platform::x11 {
 
 class WindowFrame {
 public:
     // `logicalSize`: the frame has this size and is scaled to the window.
-    // Throws PlatformError when the window's pixels cannot be had.
-    WindowFrame(Display* display, unsigned long window, std::optional<PixelSize> logicalSize);
+    // `lastSeen`: the window's size when it was last looked at, the frame's
+    // when a host's window is gone already. Throws PlatformError when the
+    // window's pixels cannot be had.
+    WindowFrame(Display* display, unsigned long window, std::optional<PixelSize> logicalSize, PixelSize lastSeen);
 
     // After the window may have changed size: true when the frame's size
     // changed (its pixels are then gone).
     bool refresh(PixelSize window);
+
+    // Whether the window went away (a host's ends it so): the frame is still
+    // there to compose into, and nothing more goes to the window.
+    bool windowGone() const { return gone_; }
 
     // The frame to compose into. The window image's pages are committed at
     // the first call, when the runtime composes its first frame: not sooner,
@@ -54,12 +59,15 @@ public:
 
 private:
     void acquire();
+    void windowWentAway();
     void send(std::vector<PixelRect> rects);
     void presentScaled(std::span<const PixelRect> rects);
 
     Display* display_;
     unsigned long window_;
     std::optional<PixelSize> logicalSize_;
+    PixelSize lastSeen_;
+    WindowGc gc_;
     std::unique_ptr<WindowImage> image_;
     std::unique_ptr<SolidFill> fill_;
     std::optional<PreviewScaler> scaler_;
@@ -70,6 +78,7 @@ private:
     bool direct_ = false;
     bool committed_ = false;
     bool composed_ = false;
+    bool gone_ = false;
 };
 
 }  // namespace sszek::platform::x11

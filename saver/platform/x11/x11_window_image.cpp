@@ -17,7 +17,7 @@ namespace sszek::platform::x11 {
 struct WindowImage::State {
     Display* display = nullptr;
     Window window = 0;
-    GC gc = nullptr;
+    GC gc = nullptr;                           // the window's, not ours to free
     std::unique_ptr<SharedImage> sharedImage;  // where the server can attach it
     XImage* ownImage = nullptr;                // otherwise, sent over the connection
     XImage* image = nullptr;                   // whichever of the two
@@ -32,23 +32,27 @@ struct WindowImage::State {
     ~State() {
         sharedImage.reset();
         if (ownImage) XDestroyImage(ownImage);
-        if (gc) XFreeGC(display, gc);
     }
 };
 
-bool drawableVisual(Display* display, unsigned long window, int* depth) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display, window, &a) || !a.visual) return false;
-    if (depth) *depth = a.depth;
-    return (a.visual->c_class == TrueColor || a.visual->c_class == DirectColor) && a.depth >= 15;
+bool drawableVisual(const XWindowAttributes& a) {
+    return a.visual && (a.visual->c_class == TrueColor || a.visual->c_class == DirectColor) && a.depth >= 15;
 }
 
-std::unique_ptr<WindowImage> WindowImage::create(Display* display, unsigned long window) {
+bool drawableVisual(Display* display, unsigned long window, int* depth) {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(display, window, &a) || !drawableVisual(display, window, nullptr)) return nullptr;
+    if (!XGetWindowAttributes(display, window, &a)) return false;
+    if (depth) *depth = a.depth;
+    return drawableVisual(a);
+}
+
+std::unique_ptr<WindowImage> WindowImage::create(Display* display, unsigned long window, GC gc,
+                                                 const XWindowAttributes& a) {
+    if (!drawableVisual(a)) return nullptr;
     auto s = std::make_unique<State>();
     s->display = display;
     s->window = window;
+    s->gc = gc;
     s->format = PixelFormat(a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask);
     const unsigned w = static_cast<unsigned>(std::max(1, a.width)), h = static_cast<unsigned>(std::max(1, a.height));
     s->sharedImage = std::make_unique<SharedImage>(display, a.visual, a.depth, static_cast<int>(w), static_cast<int>(h));
@@ -67,9 +71,6 @@ std::unique_ptr<WindowImage> WindowImage::create(Display* display, unsigned long
     }
     s->direct = s->format.isFrameFormat() && s->image->bits_per_pixel == 32 &&
                 (s->image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
-    XGCValues values{};
-    values.graphics_exposures = False;
-    s->gc = XCreateGC(display, window, GCGraphicsExposures, &values);
     return std::unique_ptr<WindowImage>(new WindowImage(std::move(s)));
 }
 

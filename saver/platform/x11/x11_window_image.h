@@ -5,6 +5,8 @@
 // on the way.
 #pragma once
 
+#include <X11/Xlib.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,15 +15,15 @@
 #include "platform/platform.h"
 #include "platform/x11/x11_pixel_format.h"
 
-typedef struct _XDisplay Display;
-
 namespace sszek::platform::x11 {
 
 class WindowImage {
 public:
-    // As large as the window now is; nullptr when its visual is not true
-    // colour or no image can be had.
-    static std::unique_ptr<WindowImage> create(Display* display, unsigned long window);
+    // As large as the window is by `attributes`, drawn with the window's
+    // `gc`; nullptr when its visual is not true colour or no image can be
+    // had. Asks the server nothing about the window itself.
+    static std::unique_ptr<WindowImage> create(Display* display, unsigned long window, GC gc,
+                                               const XWindowAttributes& attributes);
     ~WindowImage();
     WindowImage(const WindowImage&) = delete;
     WindowImage& operator=(const WindowImage&) = delete;
@@ -56,7 +58,8 @@ private:
 };
 
 // Whether `window` can be drawn on at all: a true-colour visual of 15 bits or
-// more.
+// more. False as well when the window is not there.
 bool drawableVisual(Display* display, unsigned long window, int* depth);
+bool drawableVisual(const XWindowAttributes& attributes);
 
 }  // namespace sszek::platform::x11

@@ -1,0 +1,1 @@
+sszek_test_folder(common sszek_printable)
