@@ -54,8 +54,15 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >"$WORK/wineboot.log" 2>&1 || { echo "sszek-test: no Wine prefix in $WINEPREFIX: $(tail -5 "$WORK/wineboot.log")"; exit 1; }
 fi
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
-# Unmanaged windows, as no window manager runs here to confirm one has gone.
+# What the show needs besides, as scripts/test-windows sets its prefix:
+# unmanaged windows, as no window manager runs here to confirm one has gone;
+# the form's Mincho face is IPAMincho (a Unicode value name, so through a
+# UTF-16 .reg file); the long time format of the Linux tests' C locale.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"ＭＳ 明朝"="IPAMincho"\r\n' |
+  iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$WORK/mincho.reg"
+wine regedit /S "$(winepath -w "$WORK/mincho.reg")" >/dev/null 2>&1
+wine reg add 'HKCU\Control Panel\International' /v sTimeFormat /t REG_SZ /d HH:mm:ss /f >/dev/null 2>&1
 # Wine's desktop process reads the monitors when it starts: the one that
 # started for `reg` read them with RandR still in use.
 wineserver -k >/dev/null 2>&1
