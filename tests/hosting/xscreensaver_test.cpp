@@ -1,6 +1,9 @@
 // The real xscreensaver daemon runs sszek as its one hack: activating it
 // shows the dark-blue surface and then a scene; deactivating ends the hack.
+// With two monitors it runs one sszek for each, and each shows the outline
+// of the desktop under its own monitor.
 #include "hosting_support.h"
+#include "support/xephyr.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,78 @@ int inkPixels(const Screenshot& shot) {
     return ink;
 }
 
+// The daemon on the display DISPLAY names, as nobody when we are root, with
+// an installed copy of the programs and `sszek HACK_ARGUMENTS` as its one
+// hack. nobody may not be able to enter the build tree (a checkout in
+// /root), so the daemon runs the copy from a prefix anyone can read.
+class XscreensaverRig {
+public:
+    // Call with ASSERT_NO_FATAL_FAILURE; the daemon answers once it returns.
+    void start(const std::string& hackArguments) {
+        const auto installLog = prefix_.path() / "install.log";
+        ASSERT_EQ(runWithError({SSZEK_CMAKE_COMMAND, "--install", SSZEK_BINARY_DIR, "--prefix",
+                                (prefix_.path() / "usr").string()},
+                               installLog),
+                  0)
+            << readFile(installLog);
+        using std::filesystem::perms;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix_.path()))
+            std::filesystem::permissions(
+                entry.path(), entry.is_directory() ? perms::others_read | perms::others_exec : perms::others_read,
+                std::filesystem::perm_options::add);
+        std::filesystem::permissions(prefix_.path(), perms::others_read | perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        bin_ = prefix_.path() / "usr/bin";
+        ASSERT_FALSE(home_.path().empty());
+        std::ofstream(home_.path() / ".xscreensaver") << "timeout: 1:00:00\n"
+                                                         "cycle: 0:00:00\n"
+                                                         "lock: False\n"
+                                                         "splash: False\n"
+                                                         "fade: False\n"
+                                                         "unfade: False\n"
+                                                         "dpmsEnabled: False\n"
+                                                         "mode: one\n"
+                                                         "selected: 0\n"
+                                                         "programs: "
+                                                      << (bin_ / "sszek").string() << " " << hackArguments << " \\n\n";
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(home_.path().c_str(), kNobody, kNobody), 0);
+            ASSERT_EQ(::chown((home_.path() / ".xscreensaver").c_str(), kNobody, kNobody), 0);
+        }
+        // The daemon's user must be able to run the programs and load the library.
+        ASSERT_EQ(run(asUnprivileged(home_.path(), bin_, {"zek", "-n", "1"})), 0)
+            << "the daemon's user cannot run the programs installed under " << prefix_.path();
+
+        daemon_.emplace(asUnprivileged(home_.path(), bin_, {"xscreensaver", "-no-splash"}));
+        ASSERT_TRUE(daemon_->started());
+        // The daemon answers once it has set itself up on the display.
+        ASSERT_TRUE(eventually([&] { return command("-version") == 0; }, 20s)) << "xscreensaver did not start";
+    }
+
+    int command(const char* what) const {
+        return run(asUnprivileged(home_.path(), bin_, {"xscreensaver-command", what}));
+    }
+    std::set<pid_t> hacks() const { return descendantsNamed(daemon_->pid(), "sszek"); }
+    std::string hackStates() const {
+        std::string states;
+        for (pid_t pid : hacks())
+            states += readFile("/proc/" + std::to_string(pid) + "/stat") +
+                      " wchan=" + readFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
+        return states;
+    }
+    // Tells the daemon to go, and whether it went.
+    bool exit() {
+        command("-exit");
+        return daemon_->waitExit(20s).has_value();
+    }
+
+private:
+    TempDir prefix_;
+    TempDir home_;
+    std::filesystem::path bin_;
+    std::optional<Process> daemon_;
+};
+
 TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
     if (!haveProgram("xscreensaver") || !haveProgram("xscreensaver-command"))
         GTEST_SKIP() << "xscreensaver is not installed (apt-get install xscreensaver)";
@@ -75,60 +150,11 @@ TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
         GTEST_SKIP() << "running as root needs setpriv (util-linux) to start xscreensaver as nobody";
     Xvfb server("640x480x24");
     if (!server.running()) GTEST_SKIP() << server.problem();
+    XscreensaverRig xscreensaver;
+    ASSERT_NO_FATAL_FAILURE(xscreensaver.start("--root"));
 
-    // nobody may not be able to enter the build tree (a checkout in /root),
-    // so the daemon runs an installed copy from a prefix anyone can read.
-    TempDir prefix;
-    const auto installLog = prefix.path() / "install.log";
-    ASSERT_EQ(runWithError({SSZEK_CMAKE_COMMAND, "--install", SSZEK_BINARY_DIR, "--prefix", (prefix.path() / "usr").string()},
-                           installLog),
-              0)
-        << readFile(installLog);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.path()))
-        std::filesystem::permissions(entry.path(),
-                                     entry.is_directory() ? std::filesystem::perms::others_read | std::filesystem::perms::others_exec
-                                                          : std::filesystem::perms::others_read,
-                                     std::filesystem::perm_options::add);
-    std::filesystem::permissions(prefix.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
-                                 std::filesystem::perm_options::add);
-    const auto bin = prefix.path() / "usr/bin";
-    TempDir home;
-    ASSERT_FALSE(home.path().empty());
-    std::ofstream(home.path() / ".xscreensaver") << "timeout: 1:00:00\n"
-                                                    "cycle: 0:00:00\n"
-                                                    "lock: False\n"
-                                                    "splash: False\n"
-                                                    "fade: False\n"
-                                                    "unfade: False\n"
-                                                    "dpmsEnabled: False\n"
-                                                    "mode: one\n"
-                                                    "selected: 0\n"
-                                                    "programs: " << (bin / "sszek").string() << " --root \\n\n";
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(home.path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(::chown((home.path() / ".xscreensaver").c_str(), kNobody, kNobody), 0);
-    }
-    // The daemon's user must be able to run the programs and load the library.
-    ASSERT_EQ(run(asUnprivileged(home.path(), bin, {"zek", "-n", "1"})), 0)
-        << "the daemon's user cannot run the programs installed under " << prefix.path();
-
-    Process daemon(asUnprivileged(home.path(), bin, {"xscreensaver", "-no-splash"}));
-    ASSERT_TRUE(daemon.started());
-    const auto command = [&](const char* what) {
-        return run(asUnprivileged(home.path(), bin, {"xscreensaver-command", what}));
-    };
-    // The daemon answers once it has set itself up on the display.
-    ASSERT_TRUE(eventually([&] { return command("-version") == 0; }, 20s)) << "xscreensaver did not start";
-
-    ASSERT_EQ(command("-activate"), 0);
-    std::set<pid_t> hacks;
-    EXPECT_TRUE(eventually(
-        [&] {
-            hacks = descendantsNamed(daemon.pid(), "sszek");
-            return !hacks.empty();
-        },
-        20s))
-        << "xscreensaver started no sszek";
+    ASSERT_EQ(xscreensaver.command("-activate"), 0);
+    EXPECT_TRUE(eventually([&] { return !xscreensaver.hacks().empty(); }, 20s)) << "xscreensaver started no sszek";
     EXPECT_TRUE(eventually(
         [&] {
             auto shot = server.screenshot();
@@ -144,17 +170,89 @@ TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
         30s))
         << "no scene appeared on the dark blue";
 
-    ASSERT_EQ(command("-deactivate"), 0);
-    EXPECT_TRUE(eventually([&] { return descendantsNamed(daemon.pid(), "sszek").empty(); }, 20s))
-        << "sszek still runs after -deactivate: " << [&] {
-               std::string states;
-               for (pid_t pid : descendantsNamed(daemon.pid(), "sszek"))
-                   states += readFile("/proc/" + std::to_string(pid) + "/stat") + " wchan=" +
-                             readFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
-               return states;
-           }();
-    command("-exit");
-    EXPECT_TRUE(daemon.waitExit(20s).has_value());
+    ASSERT_EQ(xscreensaver.command("-deactivate"), 0);
+    EXPECT_TRUE(eventually([&] { return xscreensaver.hacks().empty(); }, 20s))
+        << "sszek still runs after -deactivate: " << xscreensaver.hackStates();
+    EXPECT_TRUE(xscreensaver.exit());
+}
+
+// A wallpaper of grey with a coloured box on each monitor, set as the root
+// window's background, for as long as it lives.
+class Wallpaper {
+public:
+    static constexpr std::uint32_t kGrey = 0x808080;
+    struct Box {
+        int x, y, width, height;
+        std::uint32_t colour;
+    };
+
+    Wallpaper(int width, int height, const std::vector<Box>& boxes) : display_(XOpenDisplay(nullptr)) {
+        if (!display_) return;
+        Display* d = display_.get();
+        const Window root = DefaultRootWindow(d);
+        const Pixmap picture = XCreatePixmap(d, root, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                             static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))));
+        GC gc = XCreateGC(d, picture, 0, nullptr);
+        XSetForeground(d, gc, kGrey);
+        XFillRectangle(d, picture, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        for (const Box& b : boxes) {
+            XSetForeground(d, gc, b.colour);
+            XFillRectangle(d, picture, gc, b.x, b.y, static_cast<unsigned>(b.width), static_cast<unsigned>(b.height));
+        }
+        XFreeGC(d, gc);
+        XSetWindowBackgroundPixmap(d, root, picture);
+        // The root keeps the picture while it shows it.
+        XFreePixmap(d, picture);
+        XClearWindow(d, root);
+        XSync(d, False);
+    }
+    bool ok() const { return display_ != nullptr; }
+
+private:
+    std::unique_ptr<Display, XDisplayCloser> display_;
+};
+
+TEST(Xscreensaver, EachMonitorsHackShowsTheOutlineOfTheDesktopUnderThatMonitor) {
+    ASSERT_TRUE(haveProgram("xscreensaver") && haveProgram("xscreensaver-command"))
+        << "xscreensaver is not installed (apt-get install xscreensaver)";
+    ASSERT_TRUE(::geteuid() != 0 || haveProgram("setpriv"))
+        << "running as root needs setpriv (util-linux) to start xscreensaver as nobody";
+    Xephyr server({"1920x1080", "1280x1024"});
+    ASSERT_TRUE(server.running()) << server.problem();
+    // Boxes clear of the clock's frame in the middle of each monitor.
+    const Wallpaper::Box onFirst{100, 100, 300, 200, 0xC04000}, onSecond{2000, 100, 300, 200, 0x0040C0};
+    Wallpaper wallpaper(3200, 1080, {onFirst, onSecond});
+    ASSERT_TRUE(wallpaper.ok());
+    XscreensaverRig xscreensaver;
+    // The clock scene shows the outline picture over the whole monitor.
+    ASSERT_NO_FATAL_FAILURE(xscreensaver.start("--root --scene 6 --seed 1"));
+
+    ASSERT_EQ(xscreensaver.command("-activate"), 0);
+    EXPECT_TRUE(eventually([&] { return xscreensaver.hacks().size() == 2; }, 20s))
+        << "not one sszek for each monitor: " << xscreensaver.hackStates();
+    // The outline: each pixel exclusive-or'ed with its upper-left neighbour,
+    // so a box's left edge is its colour against the grey, and inside it
+    // is black.
+    std::optional<Screenshot> last;
+    const auto outlined = [&](const Wallpaper::Box& box) {
+        const int y = box.y + box.height / 2;
+        return last->pixel(box.x, y) == (box.colour ^ Wallpaper::kGrey) && last->pixel(box.x + 1, y) == 0 &&
+               last->pixel(box.x - 1, y) == 0;
+    };
+    EXPECT_TRUE(eventually(
+        [&] {
+            last = server.screenshot();
+            return last && outlined(onFirst) && outlined(onSecond);
+        },
+        40s))
+        << "the outline is missing on a monitor: at the first box's edge " << std::hex
+        << (last ? last->pixel(onFirst.x, onFirst.y + onFirst.height / 2) : 0u) << ", the second's "
+        << (last ? last->pixel(onSecond.x, onSecond.y + onSecond.height / 2) : 0u);
+
+    ASSERT_EQ(xscreensaver.command("-deactivate"), 0);
+    EXPECT_TRUE(eventually([&] { return xscreensaver.hacks().empty(); }, 20s))
+        << "sszek still runs after -deactivate: " << xscreensaver.hackStates();
+    EXPECT_TRUE(xscreensaver.exit());
 }
 
 }  // namespace

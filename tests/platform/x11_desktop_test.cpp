@@ -67,6 +67,26 @@ TEST_F(DesktopReader, HostScreenshotPixmapIsReadAndAbsentOneIsNot) {
     EXPECT_FALSE(x11::windowRootArea(dpy(), host));
 }
 
+TEST(HostScreenshot, TheDesktopUnderTheWindowIsWhereTheScreenshotHasIt) {
+    struct Case {
+        const char* what;
+        PixelSize pixmap;
+        PixelRect window;
+        PixelRect part;
+    } cases[] = {
+        {"the whole screen's, the window on the second monitor", {3200, 1080}, {1920, 0, 1280, 1024},
+         {1920, 0, 1280, 1024}},
+        {"the window's own, the window on the second monitor", {1280, 1024}, {1920, 0, 1280, 1024},
+         {0, 0, 1280, 1024}},
+        {"the window's own, the window on the first monitor", {1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+        {"one screen, the window over all of it", {640, 480}, {0, 0, 640, 480}, {0, 0, 640, 480}},
+        {"the whole screen's, a monitor below another", {1920, 2104}, {0, 1080, 1280, 1024}, {0, 1080, 1280, 1024}},
+        {"taken before the window grew: from its corner, what there is", {1280, 1024}, {1920, 0, 1600, 1200},
+         {0, 0, 1600, 1200}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(x11::screenshotPart(c.pixmap, c.window), c.part) << c.what;
+}
+
 TEST_F(DesktopReader, WindowAreaIsInRootCoordinates) {
     Window w = makeWindow(30, 40, 50, 60);
     auto area = x11::windowRootArea(dpy(), w);

@@ -362,6 +362,37 @@ TEST_F(RealPlatform, HostDesktopIsTheHostsScreenshotUnderTheWindow) {
     XSync(dpy(), False);
 }
 
+TEST_F(RealPlatform, HostDesktopIsTheScreenshotOfTheWindowAloneWhereItIsTheWindowsSize) {
+    // As xscreensaver hands each monitor's window a picture of the desktop
+    // under that window only: a window away from the root's corner.
+    Window host = makeWindow(320, 200, 64, 32);
+    int depth = DefaultDepth(dpy(), DefaultScreen(dpy()));
+    Pixmap shot = XCreatePixmap(dpy(), root(), 64, 32, static_cast<unsigned>(depth));
+    fill(shot, 0x101010, 0, 0, 64, 32);
+    fill(shot, 0xFF0000, 0, 0, 1, 1);
+    fill(shot, 0x00FF00, 63, 31, 1, 1);
+    Atom property = XInternAtom(dpy(), "_SCREENSAVER_SCREENSHOT", False);
+    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&shot),
+                    1);
+    XSync(dpy(), False);
+
+    DisplayOptions options;
+    options.mode = DisplayMode::Host;
+    options.hostWindow = host;
+    auto platform = openDisplay(options);
+    auto desktop = platform->readDesktop();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->width, 64);
+    EXPECT_EQ(desktop->height, 32);
+    EXPECT_EQ(desktop->at(0, 0), 0xFF0000u);
+    EXPECT_EQ(desktop->at(63, 31), 0x00FF00u);
+    EXPECT_EQ(desktop->at(1, 0), 0x101010u);
+    platform.reset();
+    XFreePixmap(dpy(), shot);
+    XDestroyWindow(dpy(), host);
+    XSync(dpy(), False);
+}
+
 TEST_F(RealPlatform, LogicalSizeIsScaledIntoASmallWindow) {
     Window host = makeWindow(0, 0, 320, 240);
     DisplayOptions options;

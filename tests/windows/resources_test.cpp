@@ -38,4 +38,20 @@ TEST(WindowsSaverResources, ListedAsZekWithItsIcon) {
     FreeLibrary(module);
 }
 
+TEST(WindowsSaverResources, DeclaredAwareOfEachMonitorsDpi) {
+    // Without it the system would scale the show's window on a monitor of
+    // another DPI, and tell it 96 DPI everywhere.
+    const std::wstring file = std::filesystem::absolute(saver).wstring();
+    HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_MANIFEST));
+    ASSERT_NE(manifest, nullptr) << "no manifest for the system to read at the start";
+    HGLOBAL loaded = LoadResource(module, manifest);
+    const auto* text = static_cast<const char*>(LockResource(loaded));
+    const std::string xml(text, SizeofResource(module, manifest));
+    EXPECT_NE(xml.find(">PerMonitorV2"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(">true/pm<"), std::string::npos) << "nothing for Windows 8.1: " << xml;
+    FreeLibrary(module);
+}
+
 }  // namespace

@@ -58,3 +58,25 @@ target_compile_definitions(test_windows_scenes PRIVATE SSZEK_SOURCE_DIR="${CMAKE
 add_dependencies(test_windows_scenes zekdll2)
 add_test(NAME windows.scenes COMMAND test_windows_scenes)
 set_tests_properties(windows.scenes PROPERTIES TIMEOUT 900)
+
+# The Win32 back end's monitors, on two monitors side by side: Wine on a
+# nested two-head X server, in a Wine prefix of the test's own.
+enable_language(RC)
+set(SSZEK_MANIFEST "${CMAKE_SOURCE_DIR}/saver/windows/sszek.manifest")
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/monitors_test.rc" "1 24 \"${SSZEK_MANIFEST}\"\n")
+add_executable(test_windows_monitors ${CMAKE_CURRENT_LIST_DIR}/monitors_test.cpp
+  "${CMAKE_CURRENT_BINARY_DIR}/monitors_test.rc")
+set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/monitors_test.rc" PROPERTIES OBJECT_DEPENDS "${SSZEK_MANIFEST}")
+target_link_libraries(test_windows_monitors PRIVATE GTest::gtest_main sszek_platform)
+add_test(NAME windows.monitors
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/on_two_monitors.sh" "${CMAKE_BINARY_DIR}/wineprefix-two-monitors"
+    "${SSZEK_WINE}" $<TARGET_FILE:test_windows_monitors> --gtest_filter=WindowsMonitors.*)
+# Wine's virtual desktop, whose size a program may change; its explorer ends
+# with status 0 whatever the test did, so the test's own summary decides.
+add_test(NAME windows.monitors_change
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/on_two_monitors.sh" "${CMAKE_BINARY_DIR}/wineprefix-two-monitors"
+    "${SSZEK_WINE}" explorer /desktop=sszek-test,1920x1080 $<TARGET_FILE:test_windows_monitors>
+    --gtest_filter=WindowsMonitorsInAVirtualDesktop.*)
+set_tests_properties(windows.monitors windows.monitors_change PROPERTIES TIMEOUT 600 RESOURCE_LOCK wineprefix-two-monitors)
+set_tests_properties(windows.monitors_change PROPERTIES
+  PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\." FAIL_REGULAR_EXPRESSION "FAILED")

@@ -1,8 +1,10 @@
 #include "platform/win32/win32_platform.h"
 
 #include "platform/end_signals.h"
+#include "platform/monitor_layout.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_monitors.h"
 
 #include <windows.h>
 
@@ -24,6 +26,8 @@ constexpr DWORD kHostCheckMs = 200;
 // How often a preview paints itself again over a dialog that paints over it.
 constexpr UINT kRepaintMs = 500;
 constexpr UINT_PTR kRepaintTimer = 1;
+// A monitor's DPI changed (Windows 8.1 on, to per-monitor aware programs).
+constexpr UINT kDpiChanged = 0x02E0;
 
 BITMAPINFO topDownInfo(int width, int height) {
     BITMAPINFO info{};
@@ -36,18 +40,13 @@ BITMAPINFO topDownInfo(int width, int height) {
     return info;
 }
 
-// The virtual screen: every monitor's area together.
-RECT virtualScreen() {
-    const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
 class Win32Platform final : public Platform {
 public:
     explicit Win32Platform(const DisplayOptions& options);
     ~Win32Platform() override;
 
     ScreenInfo screen() const override;
+    std::vector<Monitor> monitors() const override;
     std::optional<Image> readDesktop() override;
     void setBackground(std::uint32_t rgb) override;
     void show() override;
@@ -62,6 +61,8 @@ private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void layOut(int clientWidth, int clientHeight);
+    void followDisplayChange();
+    void queueResized();
     void blit(HDC dc, const PixelRect& r);
     bool scaled() const { return logical_.width != client_.width || logical_.height != client_.height; }
     void pump();
@@ -75,6 +76,9 @@ private:
     PixelSize client_;   // the window's inner area
     PixelSize logical_;  // the frame the show is laid out in
     std::vector<std::uint32_t> frame_;
+    // Full screen: where the window lies, and the monitors relative to it.
+    PixelRect screenArea_;
+    std::vector<Monitor> monitors_;
     std::deque<InputEvent> pending_;
     Handle showMutex_;
     IconHandle icon_;
@@ -88,6 +92,8 @@ private:
 Win32Platform::Win32Platform(const DisplayOptions& options)
     : mode_(options.mode), logicalSizeFor_(options.hostLogicalSize) {
     // Real pixels on a scaled display, as the show lays itself out in them.
+    // The program's manifest says so per monitor; this is for any other
+    // that uses the platform, and is ignored where the manifest has spoken.
     SetProcessDPIAware();
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
@@ -112,9 +118,10 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
     HWND hwnd = nullptr;
     switch (mode_) {
     case DisplayMode::FullScreen: {
-        const RECT v = virtualScreen();
-        hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass, title.c_str(), WS_POPUP, v.left,
-                               v.top, v.right - v.left, v.bottom - v.top, nullptr, nullptr, instance, this);
+        screenArea_ = virtualScreen();
+        monitors_ = readMonitors(twipsPerPixelX_, twipsPerPixelY_);
+        hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kWindowClass, title.c_str(), WS_POPUP, screenArea_.x,
+                               screenArea_.y, screenArea_.width, screenArea_.height, nullptr, nullptr, instance, this);
         break;
     }
     case DisplayMode::Window: {
@@ -180,10 +187,35 @@ ScreenInfo Win32Platform::screen() const {
     return {logical_, twipsPerPixelX_, twipsPerPixelY_};
 }
 
+std::vector<Monitor> Win32Platform::monitors() const {
+    // A window and a preview are one monitor, whatever they lie across.
+    if (mode_ != DisplayMode::FullScreen) return Platform::monitors();
+    return layOutMonitors(monitors_, screen());
+}
+
+void Win32Platform::queueResized() {
+    // A burst of changes waiting to be taken is one.
+    if (pending_.empty() || pending_.back().kind != InputKind::Resized) pending_.push_back({InputKind::Resized});
+}
+
+void Win32Platform::followDisplayChange() {
+    const PixelRect area = virtualScreen();
+    std::vector<Monitor> monitors = readMonitors(twipsPerPixelX_, twipsPerPixelY_);
+    if (area == screenArea_ && monitors == monitors_) return;
+    monitors_ = std::move(monitors);
+    if (area != screenArea_) {
+        screenArea_ = area;
+        // The show's frame first: the move repaints the window from it.
+        layOut(area.width, area.height);
+        SetWindowPos(window_.get(), HWND_TOPMOST, area.x, area.y, area.width, area.height, SWP_NOACTIVATE);
+    }
+    queueResized();
+}
+
 std::optional<Image> Win32Platform::readDesktop() {
     // Read before the window shows, so the picture is the desktop itself.
-    const RECT v = virtualScreen();
-    const int w = v.right - v.left, h = v.bottom - v.top;
+    const PixelRect v = virtualScreen();
+    const int w = v.width, h = v.height;
     if (w <= 0 || h <= 0) return std::nullopt;
     WindowDc screenDc(nullptr);
     if (!screenDc) return std::nullopt;
@@ -193,7 +225,7 @@ std::optional<Image> Win32Platform::readDesktop() {
     BitmapHandle bitmap(CreateDIBSection(screenDc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!memory || !bitmap || !bits) return std::nullopt;
     Selection selected(memory.get(), bitmap.get());
-    if (!BitBlt(memory.get(), 0, 0, w, h, screenDc.get(), v.left, v.top, SRCCOPY | CAPTUREBLT)) return std::nullopt;
+    if (!BitBlt(memory.get(), 0, 0, w, h, screenDc.get(), v.x, v.y, SRCCOPY | CAPTUREBLT)) return std::nullopt;
     GdiFlush();
     Image picture{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
     const auto* px = static_cast<const std::uint32_t*>(bits);
@@ -401,8 +433,18 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (mode_ != DisplayMode::FullScreen && LOWORD(lParam) > 0 && HIWORD(lParam) > 0 &&
             (LOWORD(lParam) != client_.width || HIWORD(lParam) != client_.height)) {
             layOut(LOWORD(lParam), HIWORD(lParam));
-            pending_.push_back({InputKind::Resized});
+            queueResized();
         }
+        return 0;
+    case WM_DISPLAYCHANGE:
+        // A monitor came, went or changed its mode: the show covers what
+        // there is now, placed again on each monitor.
+        if (mode_ == DisplayMode::FullScreen) followDisplayChange();
+        return 0;
+    case kDpiChanged:
+        // Over every monitor, the window stays where it is; only the twips
+        // of the monitors change.
+        if (mode_ == DisplayMode::FullScreen) followDisplayChange();
         return 0;
     case WM_ERASEBKGND:
         return 1;

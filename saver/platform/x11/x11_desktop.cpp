@@ -282,9 +282,14 @@ std::optional<Image> readHostScreenshot(Display* display, unsigned long window, 
     }
     Visual* visual = visualForDepth(display, static_cast<int>(depth), attributes.visual,
                                     attributes.depth);
-    const PixelRect whole{0, 0, static_cast<int>(width), static_cast<int>(height)};
-    return readDrawable(display, pixmap, visual, static_cast<int>(depth),
-                        clipped(area.value_or(whole), whole.width, whole.height));
+    const PixelSize size{static_cast<int>(width), static_cast<int>(height)};
+    const PixelRect part = area ? screenshotPart(size, *area) : PixelRect{0, 0, size.width, size.height};
+    return readDrawable(display, pixmap, visual, static_cast<int>(depth), clipped(part, size.width, size.height));
+}
+
+PixelRect screenshotPart(PixelSize pixmap, PixelRect window) {
+    return PixelRect{pixmap.width > window.width ? window.x : 0, pixmap.height > window.height ? window.y : 0,
+                     window.width, window.height};
 }
 
 std::optional<PixelRect> windowRootArea(Display* display, unsigned long window) {

@@ -26,12 +26,20 @@ std::optional<Image> readRootWindow(Display* display, std::optional<PixelRect> a
 // when the server cannot make the copy; then read the root at once.
 std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* display, PixelRect area);
 
-// The desktop screenshot a screen-saver host keeps for its hacks: a pixmap of
-// the whole screen named by a property on the window it hands over (or on the
-// root window). Its part inside `area` (default: all of it), or nullopt when
-// there is none or it cannot be read.
+// The desktop screenshot a screen-saver host keeps for its hacks: a pixmap
+// named by a property on the window it hands over (or on the root window),
+// of the desktop under that window (xscreensaver gives each monitor's window
+// its own) or of the whole screen. The part under the window whose place on
+// the root is `window` (default: all of it), or nullopt when there is none or
+// it cannot be read.
 std::optional<Image> readHostScreenshot(Display* display, unsigned long window,
                                         std::optional<PixelRect> area = std::nullopt);
+
+// Where the desktop under a window at `window` (root coordinates) lies in a
+// host's screenshot of `pixmap`'s size, not yet clipped to it: at the
+// window's place where the screenshot is larger (the whole screen's), from
+// its corner where it is not (the window's own).
+PixelRect screenshotPart(PixelSize pixmap, PixelRect window);
 
 // Where a window lies, in root-window coordinates; nullopt when it is gone.
 std::optional<PixelRect> windowRootArea(Display* display, unsigned long window);

@@ -20,9 +20,9 @@ constexpr auto kLongestBurst = std::chrono::milliseconds(250);
 }  // namespace
 
 InputQueue::InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted,
-                       unsigned long closeRequest)
+                       unsigned long closeRequest, MonitorWatch* monitors)
     : display_(display), frame_(frame), window_(window), hosted_(hosted), closeRequest_(closeRequest),
-      windowSize_(frame.size()) {}
+      monitors_(monitors), windowSize_(frame.size()) {}
 
 void InputQueue::queueMove(int x, int y) {
     // A window that comes up under the pointer reports the same place twice
@@ -60,7 +60,27 @@ void InputQueue::sizeSeen(PixelSize size) {
     followAt_ = std::min(now + kBurstPause, burstStart_ + kLongestBurst);
 }
 
+void InputQueue::followScreenChange() {
+    if (windowGone_ || !monitors_->reread()) return;
+    const PixelSize root = monitors_->rootSize();
+    // A resize on its way to the screen's size brings the one Resized,
+    // monitors and all.
+    if (newSize_ && *newSize_ == root) return;
+    if (!newSize_ && root == windowSize_) {
+        // Only the monitors changed: the frame stays, the show is placed again.
+        if (!resizeQueued())
+            queued_.push_back(InputEvent{InputKind::Resized, frame_.size().width, frame_.size().height});
+        return;
+    }
+    // The window covers the new screen; its ConfigureNotify brings the new
+    // frame and the one Resized.
+    XMoveResizeWindow(display_, window_, 0, 0, static_cast<unsigned>(std::max(1, root.width)),
+                      static_cast<unsigned>(std::max(1, root.height)));
+    XFlush(display_);
+}
+
 void InputQueue::settle() {
+    if (monitors_ && monitors_->due()) followScreenChange();
     if (newSize_) {
         if (WaitClock::now() < followAt_) return;
         resized(*newSize_);
@@ -76,6 +96,7 @@ void InputQueue::settle() {
 }
 
 void InputQueue::translate(const XEvent& event) {
+    if (monitors_ && monitors_->note(event)) return;
     switch (event.type) {
     case ClientMessage:
         if (!hosted_ && static_cast<unsigned long>(event.xclient.data.l[0]) == closeRequest_)
@@ -153,10 +174,14 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
 
         std::optional<int> waitMs = pollTimeout(deadline);
         if (!waitMs) return std::nullopt;
-        // A burst of resizes is followed when it has ended, also in a wait
-        // that would sleep on.
-        if (newSize_) {
-            const auto untilFollow = std::chrono::ceil<std::chrono::milliseconds>(followAt_ - WaitClock::now());
+        // A burst of resizes, or of the screen's changes, is followed when
+        // it has ended, also in a wait that would sleep on.
+        std::optional<WaitClock::time_point> follow;
+        if (newSize_) follow = followAt_;
+        if (const auto at = monitors_ ? monitors_->dueAt() : std::nullopt; at && (!follow || *at < *follow))
+            follow = at;
+        if (follow) {
+            const auto untilFollow = std::chrono::ceil<std::chrono::milliseconds>(*follow - WaitClock::now());
             const int followMs = static_cast<int>(std::max<long long>(0, untilFollow.count()));
             if (*waitMs < 0 || followMs < *waitMs) {
                 sleepOnConnection(ConnectionNumber(display_), followMs);

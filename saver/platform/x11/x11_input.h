@@ -11,6 +11,7 @@
 
 #include "platform/input_wait.h"
 #include "platform/platform.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_window_frame.h"
 
 typedef struct _XDisplay Display;
@@ -22,8 +23,10 @@ class InputQueue {
 public:
     // `window`: the window drawn into; `hosted`: it is a host's, whose input
     // is the host's business: only its changes and its end count.
-    // `closeRequest`: WM_DELETE_WINDOW.
-    InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted, unsigned long closeRequest);
+    // `closeRequest`: WM_DELETE_WINDOW. `monitors`: the screen's, for a
+    // window over the whole screen, which then follows the screen's size.
+    InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted, unsigned long closeRequest,
+               MonitorWatch* monitors = nullptr);
 
     void setShown(bool shown) { shown_ = shown; }
     bool shown() const { return shown_; }
@@ -48,12 +51,14 @@ private:
     void settle();
     void resized(PixelSize size);
     bool resizeQueued() const;
+    void followScreenChange();
 
     Display* display_;
     WindowFrame& frame_;
     unsigned long window_;
     bool hosted_;
     unsigned long closeRequest_;
+    MonitorWatch* monitors_;
     bool shown_ = false;
     bool windowGone_ = false;
     PixelSize windowSize_;

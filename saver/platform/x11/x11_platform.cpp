@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/monitor_layout.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_errors.h"
@@ -11,6 +12,7 @@
 #include "platform/x11/x11_host.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_input_grab.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/x11_own_window.h"
 #include "platform/x11/x11_pixel_format.h"
 #include "platform/x11/x11_screen_claim.h"
@@ -25,6 +27,7 @@ public:
     ~XlibPlatform() override;
 
     ScreenInfo screen() const override;
+    std::vector<Monitor> monitors() const override;
     std::optional<Image> readDesktop() override;
     DesktopReader keepDesktop() override;
     void setBackground(std::uint32_t rgb) override;
@@ -47,8 +50,9 @@ private:
     DisplayOptions options_;
     Connection connection_;
     PixelRect screenArea_;
-    std::unique_ptr<OwnWindow> own_;  // none under a host
-    unsigned long window_ = 0;        // ours or the host's
+    std::unique_ptr<MonitorWatch> monitors_;  // full screen only
+    std::unique_ptr<OwnWindow> own_;          // none under a host
+    unsigned long window_ = 0;                // ours or the host's
     std::optional<PixelSize> logicalSize_;
     std::unique_ptr<WindowFrame> frame_;
     std::unique_ptr<InputQueue> input_;
@@ -64,8 +68,13 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
     const int screen = DefaultScreen(d);
     screenArea_ = PixelRect{0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
     PixelSize windowSize{screenArea_.width, screenArea_.height};
+    const double twipsPerPixel = twipsPerPixelForDpi(resourceDpi(d));
     switch (options_.mode) {
     case DisplayMode::FullScreen:
+        // Its monitors, and the size it follows when they change.
+        monitors_ = std::make_unique<MonitorWatch>(d, twipsPerPixel, twipsPerPixel);
+        screenArea_ = PixelRect{0, 0, monitors_->rootSize().width, monitors_->rootSize().height};
+        windowSize = monitors_->rootSize();
         own_ = std::make_unique<OwnWindow>(connection_, OwnWindow::Kind::FullScreen, screenArea_, options_.title);
         break;
     case DisplayMode::Window: {
@@ -96,8 +105,9 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
     }
     refuseIndexedColour();
     frame_ = std::make_unique<WindowFrame>(d, window_, logicalSize_, windowSize);
-    input_ = std::make_unique<InputQueue>(d, *frame_, window_, hosted(), connection_.atoms().wmDeleteWindow);
-    if (!logicalSize_) twipsPerPixel_ = twipsPerPixelForDpi(resourceDpi(d));
+    input_ = std::make_unique<InputQueue>(d, *frame_, window_, hosted(), connection_.atoms().wmDeleteWindow,
+                                          monitors_.get());
+    if (!logicalSize_) twipsPerPixel_ = twipsPerPixel;
 }
 
 void XlibPlatform::refuseIndexedColour() const {
@@ -130,8 +140,16 @@ ScreenInfo XlibPlatform::screen() const {
     return info;
 }
 
+std::vector<Monitor> XlibPlatform::monitors() const {
+    // A window and a host's window are one monitor, whatever they lie across.
+    if (!monitors_) return Platform::monitors();
+    // Laid out on the frame, which follows a change of the screen's size a
+    // moment after the monitors do.
+    return layOutMonitors(monitors_->monitors(), screen());
+}
+
 PixelRect XlibPlatform::surfaceRootArea() const {
-    if (options_.mode == DisplayMode::FullScreen) return screenArea_;
+    if (monitors_) return PixelRect{0, 0, monitors_->rootSize().width, monitors_->rootSize().height};
     if (auto area = windowRootArea(display(), window_)) return *area;
     return PixelRect{0, 0, frame_->size().width, frame_->size().height};
 }
