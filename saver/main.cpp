@@ -1,6 +1,7 @@
 // sszek: the screen saver program. Chooses where the show is drawn (the
 // screen, a window, a host's window or a recording), then hands over to the
 // form: its load handler, the event loop, and the scene engine.
+#include "platform/address_space.h"
 #include "platform/display.h"
 #include "platform/end_signals.h"
 #include "platform/monitor_views.h"
@@ -14,6 +15,7 @@
 #include "shell/form_load.h"
 #include "shell/host_window.h"
 #include "shell/options.h"
+#include "shell/out_of_memory.h"
 #include "shell/picture_file.h"
 #include "shell/program_icon.h"
 #include "shell/recorder.h"
@@ -21,10 +23,6 @@
 #include "shell/recording_platform.h"
 #include "shell/video_recorder.h"
 #include "shell/windows_switches.h"
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <cerrno>
 #include <clocale>
@@ -405,13 +403,7 @@ int play(const shell::Options& options, const std::string& programName) {
 int main(int argc, char** argv) {
     // First of all: a host may end its hack the moment it has started it.
     platform::catchEndSignals();
-    // Full-screen images are megabytes each and come and go with the scenes;
-    // a fixed threshold keeps every one of them in its own mapping, so its
-    // memory goes back to the system when it is freed and untouched pages
-    // are never committed.
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
+    platform::settleMemoryUse();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     const std::string programName = baseName(argv[0]);
@@ -438,6 +430,9 @@ int main(int argc, char** argv) {
         }
         if (options.display) chooseDisplay(*options.display);
         return play(options, programName);
+    } catch (const std::bad_alloc& e) {
+        std::cerr << shell::outOfMemoryMessage(options, e) << "\n";
+        return 1;
     } catch (const std::exception& e) {
         // Complete messages from the platform, the picture file or the recorder.
         std::cerr << e.what() << "\n";

@@ -1,5 +1,6 @@
 #include "runtime/cairo_canvas.h"
 
+#include "platform/address_space.h"
 #include "runtime/image_surface.h"
 
 #include <algorithm>
@@ -26,10 +27,22 @@ void strokeCrisp(cairo_t* cr, double penWidth, Colour colour, Trace trace) {
     cairo_restore(cr);
 }
 
+// Cairo draws nothing, and says nothing, on what it could not allocate.
+void expectMemory(cairo_status_t status) {
+    if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+}
+
 }  // namespace
 
 Layer::Layer(int width, int height) : impl_(std::make_unique<Impl>()) {
+    // Cairo's block, but the program's picture: it leaves the libraries
+    // their room as the program's own blocks do.
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::max(width, 0)) * 4 * static_cast<std::size_t>(std::max(height, 0));
+    if (bytes >= platform::kLargeBlock) platform::ensureRoomFor(bytes);
     impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(impl_->surface.get()) == CAIRO_STATUS_NO_MEMORY)
+        throw platform::AddressSpaceShortage(bytes, {});
 }
 Layer::~Layer() = default;
 int Layer::width() const { return cairo_image_surface_get_width(impl_->surface.get()); }
@@ -90,15 +103,18 @@ Canvas::Canvas(const platform::FrameBuffer& target) : impl_(std::make_unique<Imp
     impl_->target.reset(cairo_image_surface_create_for_data(target.pixels, CAIRO_FORMAT_RGB24, target.width,
                                                             target.height, target.stride));
     impl_->cr.reset(cairo_create(impl_->target.get()));
+    expectMemory(cairo_status(impl_->cr.get()));
 }
 
 Canvas::Canvas(platform::Image& target) : impl_(std::make_unique<Impl>()) {
     impl_->target = viewOf(target);
     impl_->cr.reset(cairo_create(impl_->target.get()));
+    expectMemory(cairo_status(impl_->cr.get()));
 }
 
 Canvas::Canvas(Layer& target) : impl_(std::make_unique<Impl>()) {
     impl_->cr.reset(cairo_create(target.impl().surface.get()));
+    expectMemory(cairo_status(impl_->cr.get()));
 }
 
 Canvas::~Canvas() = default;

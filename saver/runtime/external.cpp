@@ -7,6 +7,7 @@
 #else
 #include <dlfcn.h>
 
+#include "platform/address_space.h"
 #include "platform/library_folder.h"
 #endif
 
@@ -88,6 +89,11 @@ void ExternalLibrary::load() {
     } catch (const std::runtime_error& e) {
         throw RuntimeFailure(e.what());
     }
+    // Its mappings are about as large as its file, and come out of the
+    // libraries' room unless it is made first.
+    std::error_code unknown;
+    const auto bytes = std::filesystem::file_size(path, unknown);
+    if (!unknown) platform::ensureRoomFor(static_cast<std::size_t>(bytes), "to load the library " + name);
     dlerror();
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {

@@ -1,6 +1,7 @@
 #include "runtime/pango_library.h"
 
 #include "printable.h"
+#include "platform/address_space.h"
 #include "runtime/runtime.h"
 
 #include <dlfcn.h>
@@ -12,12 +13,16 @@ namespace {
 
 // Pango's cairo part; it brings Pango itself, GObject and GLib along.
 constexpr const char* kPangoCairo = "libpangocairo-1.0.so.0";
+// What loading it and starting fontconfig take of the address space: the
+// libraries' mappings, fontconfig's configuration and caches, its thread
+// (8.4 MB on Debian 12).
+constexpr std::size_t kStartBytes = std::size_t{12} << 20;
 
 // The loaded library. Its handle is never closed, not even at exit: Cairo
 // keeps fonts whose clean-up is Pango's code, and GLib cannot be unloaded.
 class PangoLibrary {
 public:
-    PangoLibrary() : handle_(dlopen(kPangoCairo, RTLD_NOW | RTLD_LOCAL)) {
+    PangoLibrary() : handle_(open()) {
         if (!handle_) {
             const char* why = dlerror();
             throw RuntimeFailure(std::string("sszek: cannot load the text library ") + kPangoCairo + " (" +
@@ -34,6 +39,13 @@ public:
     const PangoCalls& calls() const { return calls_; }
 
 private:
+    static void* open() {
+        // Fontconfig starts on a thread as soon as there is a font map, and
+        // neither it nor GLib survives running short on the way.
+        platform::ensureRoomFor(kStartBytes, std::string("to load the text library ") + kPangoCairo);
+        return dlopen(kPangoCairo, RTLD_NOW | RTLD_LOCAL);
+    }
+
     template <typename Fn>
     void find(Fn& fn, const char* name) {
         fn = reinterpret_cast<Fn>(dlsym(handle_, name));

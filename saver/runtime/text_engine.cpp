@@ -2,12 +2,19 @@
 // draws through Cairo.
 #include "runtime/text_engine.h"
 
+#include "platform/address_space.h"
 #include "runtime/cairo_canvas.h"
 #include "runtime/pango_library.h"
+#include "runtime/runtime.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace sszek::runtime {
 
@@ -16,6 +23,7 @@ struct TextEngine::Impl {
     void openFonts();
     PangoLayout* layoutFor(const FontSpec& font, const std::string& utf8);
     const PangoFontDescription* description(const FontSpec& font);
+    void openFiles(const FontSpec& font, const PangoFontDescription* description);
     void dropFonts();
 
     double dpi_;
@@ -26,6 +34,10 @@ struct TextEngine::Impl {
     PangoLayoutHandle layout_;
     std::map<FontSpec, FontDescription> descriptions_;
     int outlineDraws_ = 0;
+    // The faces whose font files have been opened, and those files: each is
+    // opened once its room is made (openFiles).
+    std::set<std::pair<std::string, bool>> facesOpened_;
+    std::set<std::string> filesOpened_;
 };
 
 namespace {
@@ -43,6 +55,15 @@ constexpr int kOutlineDrawsPerFonts = 400;
 // Cairo keeps this many fonts that nobody holds any more, each with the
 // outlines of every glyph it drew, in case they are asked for again.
 constexpr int kCairoRetiredFonts = 256;
+// A face's Latin and its Japanese text may come from different files.
+constexpr gunichar kFileSamples[] = {'A', 0x3042u /* あ */};
+
+std::string fileOf(PangoFont* font) {
+    FcChar8* file = nullptr;
+    FcPattern* pattern = pango().pango_fc_font_get_pattern(reinterpret_cast<PangoFcFont*>(font));
+    if (!pattern || pango().FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch || !file) return {};
+    return reinterpret_cast<const char*>(file);
+}
 
 // Lets Cairo finish the fonts Pango just let go of. Cairo's list of retired
 // fonts is first in, first out; passing as many fonts of no use through it
@@ -111,7 +132,44 @@ const PangoFontDescription* TextEngine::Impl::description(const FontSpec& font) 
     pango().pango_font_description_set_size(d.get(), static_cast<gint>(std::lround(points * PANGO_SCALE)));
     // Where the face has no bold, fontconfig's synthetic emboldening applies.
     pango().pango_font_description_set_weight(d.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    openFiles(font, d.get());
     return descriptions_.emplace(font, std::move(d)).first->second.get();
+}
+
+void TextEngine::Impl::openFiles(const FontSpec& font, const PangoFontDescription* description) {
+    // A font file is mapped whole, once for its outlines (FreeType) and once
+    // for shaping (HarfBuzz), at the first text that needs it. Neither
+    // library can be stopped from drawing nothing, or from failing in a way
+    // that ends the process, when the room is not there; so the room is made
+    // first and the files are opened here and now, while it is. (A new font
+    // map maps the shaping copy again, after the old map has let its go.)
+    if (!facesOpened_.emplace(font.face, font.bold).second) return;
+    PangoFontsetHandle fontset(pango().pango_font_map_load_fontset(map_.get(), context_.get(), description,
+                                                                   pango().pango_language_from_string("ja")));
+    if (!fontset) return;
+    std::vector<std::pair<PangoFontHandle, std::string>> fonts;
+    std::size_t fileBytes = 0;
+    for (gunichar c : kFileSamples) {
+        PangoFontHandle f(pango().pango_fontset_get_font(fontset.get(), c));
+        std::string file = f ? fileOf(f.get()) : std::string();
+        if (file.empty() || !filesOpened_.insert(file).second) continue;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0) fileBytes += static_cast<std::size_t>(st.st_size);
+        fonts.emplace_back(std::move(f), std::move(file));
+    }
+    if (fonts.empty()) return;
+    platform::ensureRoomFor(2 * fileBytes, "to open the font " + fonts.front().second);
+    for (const auto& [f, file] : fonts) {
+        cairo_scaled_font_t* outlines =
+            pango().pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(f.get()));
+        hb_font_t* shaping = pango().pango_font_get_hb_font(f.get());
+        const bool read = outlines && cairo_scaled_font_status(outlines) == CAIRO_STATUS_SUCCESS && shaping &&
+                          pango().hb_face_get_glyph_count(pango().hb_font_get_face(shaping)) > 0;
+        if (!read)
+            throw RuntimeFailure("sszek: cannot read the font " + file +
+                                 " (too little memory, or a damaged file); raise the address-space limit "
+                                 "(ulimit -v) if there is one, else reinstall the font's package");
+    }
 }
 
 void TextEngine::Impl::dropFonts() {

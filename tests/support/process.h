@@ -5,7 +5,8 @@
 //   sszek::test::run({"xdotool", "key", "shift"});  // exit status of a command
 //   sszek::test::capture({"ffprobe", ...});          // its standard output
 //   sszek::test::runWithError(argv, errFile, {"TMPDIR=/x"});  // standard error into a file
-//   Process p(argv, ChildSetup{...});      // files, environment and working folder of its own
+//   Process p(argv, ChildSetup{...});      // files, environment, working folder and
+//                                          // address-space limit of its own
 //
 // Header-only, POSIX.
 #pragma once
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +51,7 @@ struct ChildSetup {
     bool errorToOutput = false;    // standard error where standard output goes
     std::vector<std::string> env;  // NAME=VALUE entries that replace ours or add to them; NAME alone unsets it
     std::string workingDir;        // where it starts; empty: where we are
+    std::optional<rlim_t> addressSpaceLimit;  // bytes it may map (RLIMIT_AS), from its first instruction on
 };
 
 // A child process, killed and reaped by the destructor if it still runs.
@@ -134,6 +137,10 @@ private:
         std::vector<char*> envp;
         for (auto& s : envStrings) envp.push_back(s.data());
         envp.push_back(nullptr);
+        if (setup.addressSpaceLimit) {
+            startLimited(args, envp, setup);
+            return;
+        }
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -153,6 +160,36 @@ private:
         if (!setup.workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.workingDir.c_str());
         if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        if (fds[1] >= 0) ::close(fds[1]);
+        out_ = fds[0];
+    }
+
+    // posix_spawn sets no limits: the child sets its own, then becomes the
+    // program, so the limit holds for the loader as well.
+    void startLimited(std::vector<char*>& args, std::vector<char*>& envp, const ChildSetup& setup) {
+        int fds[2] = {-1, -1};
+        if (setup.captureOutput && ::pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            auto into = [](int fd, const std::string& file) {
+                const int f = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (f < 0 || ::dup2(f, fd) < 0) ::_exit(127);
+                ::close(f);
+            };
+            if (fds[1] >= 0)
+                ::dup2(fds[1], STDOUT_FILENO);
+            else if (!setup.outputFile.empty())
+                into(STDOUT_FILENO, setup.outputFile);
+            if (setup.errorToOutput)
+                ::dup2(STDOUT_FILENO, STDERR_FILENO);
+            else if (!setup.errorFile.empty())
+                into(STDERR_FILENO, setup.errorFile);
+            if (!setup.workingDir.empty() && ::chdir(setup.workingDir.c_str()) != 0) ::_exit(127);
+            const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
+            ::execvpe(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
         if (fds[1] >= 0) ::close(fds[1]);
         out_ = fds[0];
     }
