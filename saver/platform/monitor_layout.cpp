@@ -77,6 +77,19 @@ Monitor measuredMonitor(PixelRect rect, int widthMm, int heightMm, double fallba
     return Monitor{rect, fallbackTwipsX, fallbackTwipsY};
 }
 
+std::vector<Monitor> keepTheDisplaysSettingUnlessTheyDiffer(std::vector<Monitor> monitors, double twipsX,
+                                                            double twipsY) {
+    double finest = 0, coarsest = 0;
+    for (const Monitor& m : monitors) {
+        const double t = m.twipsPerPixelX;
+        if (finest == 0 || t < finest) finest = t;
+        if (t > coarsest) coarsest = t;
+    }
+    if (monitors.size() < 2 || coarsest <= finest * 1.1)
+        for (Monitor& m : monitors) m.twipsPerPixelX = twipsX, m.twipsPerPixelY = twipsY;
+    return monitors;
+}
+
 std::int64_t shownPixels(std::span<const Monitor> monitors) {
     return std::accumulate(monitors.begin(), monitors.end(), std::int64_t{0},
                            [](std::int64_t sum, const Monitor& m) { return sum + areaOf(m.rect); });

@@ -30,6 +30,13 @@ std::optional<double> twipsPerPixelFromSize(int pixels, int millimetres);
 // given ones (the display's own setting).
 Monitor measuredMonitor(PixelRect rect, int widthMm, int heightMm, double fallbackTwipsX, double fallbackTwipsY);
 
+// Monitors whose resolutions do not really differ (within a tenth, or only
+// one monitor) all take the display's own setting (Xft.dpi, a desktop's
+// scaling), as a single screen does; only where they differ does each keep
+// the resolution of its own size.
+std::vector<Monitor> keepTheDisplaysSettingUnlessTheyDiffer(std::vector<Monitor> monitors, double twipsX,
+                                                            double twipsY);
+
 // How many pixels the monitors of a laid-out list show (none overlaps another).
 std::int64_t shownPixels(std::span<const Monitor> monitors);
 

@@ -119,5 +119,28 @@ TEST(MonitorSize, AMonitorWithoutABelievableSideTakesTheDisplaysSetting) {
     EXPECT_EQ(measuredMonitor({0, 0, 1920, 1080}, 508, 10, 12.0, 12.0), at(0, 0, 1920, 1080, 12.0));
 }
 
+TEST(MonitorSize, OnlyMonitorsThatReallyDifferKeepTheirOwnResolution) {
+    const struct {
+        const char* what;
+        std::vector<Monitor> in;
+        std::vector<double> twips;  // what each ends with, the setting being 12
+    } cases[] = {
+        {"one monitor", {at(0, 0, 1920, 1080, 15.7)}, {12.0}},
+        {"two alike", {at(0, 0, 1920, 1080, 15.0), at(1920, 0, 1280, 1024, 15.9)}, {12.0, 12.0}},
+        {"a fine laptop beside a plain screen",
+         {at(0, 0, 3840, 2160, 7.5), at(3840, 0, 1920, 1080, 15.0)},
+         {7.5, 15.0}},
+    };
+    for (const auto& c : cases) {
+        const auto got = keepTheDisplaysSettingUnlessTheyDiffer(c.in, 12.0, 12.0);
+        ASSERT_EQ(got.size(), c.twips.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].twipsPerPixelX, c.twips[i]) << c.what << " " << i;
+            EXPECT_EQ(got[i].twipsPerPixelY, c.twips[i]) << c.what << " " << i;
+            EXPECT_EQ(got[i].rect, c.in[i].rect) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sszek::platform

@@ -89,12 +89,18 @@ std::vector<Monitor> readMonitors(Display* display, double fallbackTwipsX, doubl
             if (known.rect == rect) head = known;
         xinerama.push_back(head);
     }
-    if (randr.empty() || xinerama.empty()) return randr.empty() ? xinerama : randr;
-    // Where RandR joins the screen's outputs, Xinerama's screens are RandR's
-    // monitors again; where the server joins several screens, RandR reports
-    // only the first of them.
-    const ScreenInfo root{rootSizeOf(display), fallbackTwipsX, fallbackTwipsY};
-    return shownPixels(layOutMonitors(xinerama, root)) > shownPixels(layOutMonitors(randr, root)) ? xinerama : randr;
+    std::vector<Monitor> chosen;
+    if (randr.empty() || xinerama.empty()) {
+        chosen = randr.empty() ? xinerama : randr;
+    } else {
+        // Where RandR joins the screen's outputs, Xinerama's screens are
+        // RandR's monitors again; where the server joins several screens,
+        // RandR reports only the first of them.
+        const ScreenInfo root{rootSizeOf(display), fallbackTwipsX, fallbackTwipsY};
+        chosen = shownPixels(layOutMonitors(xinerama, root)) > shownPixels(layOutMonitors(randr, root)) ? xinerama
+                                                                                                        : randr;
+    }
+    return keepTheDisplaysSettingUnlessTheyDiffer(std::move(chosen), fallbackTwipsX, fallbackTwipsY);
 }
 
 MonitorWatch::MonitorWatch(Display* display, double fallbackTwipsX, double fallbackTwipsY)
