@@ -77,6 +77,12 @@ add_test(NAME windows.monitors_change
   COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/on_two_monitors.sh" "${CMAKE_BINARY_DIR}/wineprefix-two-monitors"
     "${SSZEK_WINE}" explorer /desktop=sszek-test,1920x1080 $<TARGET_FILE:test_windows_monitors>
     --gtest_filter=WindowsMonitorsInAVirtualDesktop.*)
-set_tests_properties(windows.monitors windows.monitors_change PROPERTIES TIMEOUT 600 RESOURCE_LOCK wineprefix-two-monitors)
+# The show itself on those two monitors.
+add_test(NAME windows.monitors_show
+  COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/on_two_monitors.sh" "${CMAKE_BINARY_DIR}/wineprefix-two-monitors"
+    bash "${CMAKE_CURRENT_LIST_DIR}/two_monitor_show.sh" "${SSZEK_WINE}" $<TARGET_FILE:sszek>)
+set_tests_properties(windows.monitors windows.monitors_change windows.monitors_show PROPERTIES TIMEOUT 600
+  RESOURCE_LOCK wineprefix-two-monitors)
+set_tests_properties(windows.monitors_show PROPERTIES FAIL_REGULAR_EXPRESSION "FAIL:")
 set_tests_properties(windows.monitors_change PROPERTIES
   PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\." FAIL_REGULAR_EXPRESSION "FAILED")
