@@ -16,7 +16,8 @@ RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpang
 # Xephyr nested in Xvfb gives monitors side by side, and Xwayland under a
 # headless sway RandR outputs that change.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
-  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway xwayland)
+  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway xwayland
+  desktop-file-utils)
 
 say() { echo "sszek: $*" >&2; }
 
