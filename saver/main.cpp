@@ -425,7 +425,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options.version) {
-            writeToStdout("sszek " SSZEK_VERSION "\n", "the version");
+            writeToStdout("sszek " SSZEK_VERSION "\n"
+                          "Copyright (c) 2026 the SSZEK developers\n"
+                          "MIT License: free to use, copy, change and share; it comes with no warranty.\n",
+                          "the version");
             return 0;
         }
         if (options.display) chooseDisplay(*options.display);

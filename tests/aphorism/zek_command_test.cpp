@@ -24,7 +24,10 @@ TEST(ZekCommand, PrintsWhatItIsAskedFor) {
         {{"--seed", "1"}, "感謝とは、慢性的な侮辱である。\n"},
         {{"--seed", "0", "--sjis"}, zek::test::toSjis("感謝とは、偉大なる睡眠である。\n")},
         {{"--seed", "0", "-n", "0"}, ""},
-        {{"--version"}, "zek " ZEK_EXPECTED_VERSION "\n"},
+        {{"--version"},
+         "zek " ZEK_EXPECTED_VERSION
+         "\nCopyright (c) 2026 the SSZEK developers\n"
+         "MIT License: free to use, copy, change and share; it comes with no warranty.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

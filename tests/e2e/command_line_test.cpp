@@ -106,6 +106,13 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
     SszekRun fine({"--version"}, "/dev/null");
     EXPECT_EQ(fine.status, 0);
     EXPECT_EQ(fine.errors, "");
+    // The version says whose it is and under which licence.
+    Process version({kSszek, "--version"}, true);
+    const std::string out = version.output();
+    EXPECT_EQ(version.waitExit(10s), 0);
+    EXPECT_EQ(out.rfind("sszek ", 0), 0u) << out;
+    EXPECT_NE(out.find("\nCopyright (c) 2026 the SSZEK developers\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("MIT License"), std::string::npos) << out;
 }
 
 // What a recording left in its folder, but the list of its frames.
