@@ -31,12 +31,12 @@ constexpr char kUsageText[] =
     "usage: zek [-n COUNT] [--seed N] [--sjis]\n"
     "Prints COUNT random aphorisms (default 1), one per line, in UTF-8.\n"
     "\n"
-    "  -n COUNT    how many to print, 0 to 1000000000\n"
-    "  --seed N    start the library's sequence from seed N (0 to 65535)\n"
-    "              instead of the clock; the same seed prints the same lines\n"
-    "  --sjis      write the library's Shift-JIS bytes unchanged\n"
-    "  --help      show this help\n"
-    "  --version   show the version\n";
+    "  -n COUNT       how many to print, 0 to 1000000000\n"
+    "  --seed N       start the library's sequence from seed N (0 to 65535)\n"
+    "                 instead of the clock; the same seed prints the same lines\n"
+    "  --sjis         write the library's Shift-JIS bytes unchanged\n"
+    "  -h, --help     show this help\n"
+    "  -v, --version  show the version\n";
 
 struct Options {
     enum class Action { Print, Help, Version } action = Action::Print;
@@ -133,7 +133,7 @@ Options parseOptions(int argc, char** argv) {
     opterr = 0;
     for (;;) {
         const int current = optind;
-        const int c = getopt_long(argc, argv, "+:n:", kLongOptions, nullptr);
+        const int c = getopt_long(argc, argv, "+:n:hv", kLongOptions, nullptr);
         if (c == -1) break;
         switch (c) {
         case 'n':
@@ -153,7 +153,9 @@ Options parseOptions(int argc, char** argv) {
             }
             break;
         case kSjisOption: options.sjis = true; break;
+        case 'h':
         case kHelpOption: options.action = Options::Action::Help; return options;
+        case 'v':
         case kVersionOption: options.action = Options::Action::Version; return options;
         case ':': throw UsageError("option '" + sszek::printable(argv[current]) + "' needs a value");
         default: throw UsageError("unknown option '" + sszek::printable(argv[current]) + "'");
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
     try {
         options = parseOptions(argc, argv);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "zek: %s; try 'zek --help'\n", error.message().c_str());
+        std::fprintf(stderr, "zek: %s; try 'zek --help' for more information\n", error.message().c_str());
         return 2;
     }
     switch (options.action) {

@@ -16,7 +16,7 @@ namespace sszek::shell {
 namespace {
 
 [[noreturn]] void usage(const std::string& what) {
-    throw UsageError("sszek: " + what + "; see 'sszek --help'");
+    throw UsageError("sszek: " + what + "; try 'sszek --help' for more information");
 }
 
 enum OptionId : int {

@@ -24,6 +24,10 @@ TEST(ZekCommand, PrintsWhatItIsAskedFor) {
         {{"--seed", "1"}, "感謝とは、慢性的な侮辱である。\n"},
         {{"--seed", "0", "--sjis"}, zek::test::toSjis("感謝とは、偉大なる睡眠である。\n")},
         {{"--seed", "0", "-n", "0"}, ""},
+        {{"-v"},
+         "zek " ZEK_EXPECTED_VERSION
+         "\nCopyright (c) 2026 the SSZEK developers\n"
+         "MIT License: free to use, copy, change and share; it comes with no warranty.\n"},
         {{"--version"},
          "zek " ZEK_EXPECTED_VERSION
          "\nCopyright (c) 2026 the SSZEK developers\n"
@@ -39,10 +43,12 @@ TEST(ZekCommand, PrintsWhatItIsAskedFor) {
 }
 
 TEST(ZekCommand, HelpShowsUsage) {
-    const Outcome outcome = run(kBuiltZek, {"--help"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out.rfind("usage: zek [-n COUNT] [--seed N] [--sjis]\n", 0), 0u) << outcome.out;
-    EXPECT_EQ(outcome.err, "");
+    for (const char* option : {"--help", "-h"}) {
+        const Outcome outcome = run(kBuiltZek, {option});
+        EXPECT_EQ(outcome.status, 0) << option;
+        EXPECT_EQ(outcome.out.rfind("usage: zek [-n COUNT] [--seed N] [--sjis]\n", 0), 0u) << option << outcome.out;
+        EXPECT_EQ(outcome.err, "") << option;
+    }
 }
 
 TEST(ZekCommand, WithoutSeedPrintsCountLinesFromTheClock) {

@@ -71,19 +71,19 @@ TEST_F(CommandLine, AWrongOneIsOneLineAndStatusTwo) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {{"-frob"}, "sszek: unknown option '-frob'; see 'sszek --help'\n"},
-        {{"--window-id", "-1"}, "sszek: --window-id takes an X window id, decimal or 0x hex, not '-1'; see 'sszek --help'\n"},
+        {{"-frob"}, "sszek: unknown option '-frob'; try 'sszek --help' for more information\n"},
+        {{"--window-id", "-1"}, "sszek: --window-id takes an X window id, decimal or 0x hex, not '-1'; try 'sszek --help' for more information\n"},
         {{"--window-id", "0x10000050d"},
-         "sszek: --window-id takes an X window id, decimal or 0x hex, not '0x10000050d'; see 'sszek --help'\n"},
+         "sszek: --window-id takes an X window id, decimal or 0x hex, not '0x10000050d'; try 'sszek --help' for more information\n"},
         {{"--record", "--duration", "2"},
-         "sszek: --record needs a value before the next option '--duration'; see 'sszek --help'\n"},
+         "sszek: --record needs a value before the next option '--duration'; try 'sszek --help' for more information\n"},
         {{"--record", "o", "--size", " 640x480"},
-         "sszek: --size takes WIDTHxHEIGHT, e.g. 640x480, not ' 640x480'; see 'sszek --help'\n"},
+         "sszek: --size takes WIDTHxHEIGHT, e.g. 640x480, not ' 640x480'; try 'sszek --help' for more information\n"},
         {{"--record", "o", "--start-time", "2024-1-1T1:1:1"},
-         "sszek: --start-time takes a local time as YYYY-MM-DDTHH:MM:SS, not '2024-1-1T1:1:1'; see 'sszek --help'\n"},
-        {{"--root=yes"}, "sszek: --root takes no value, not '--root=yes'; see 'sszek --help'\n"},
-        {{"--help=x"}, "sszek: --help takes no value, not '--help=x'; see 'sszek --help'\n"},
-        {{"--record", "one\ntwo"}, "sszek: --record takes no control characters, not 'one\\ntwo'; see 'sszek --help'\n"},
+         "sszek: --start-time takes a local time as YYYY-MM-DDTHH:MM:SS, not '2024-1-1T1:1:1'; try 'sszek --help' for more information\n"},
+        {{"--root=yes"}, "sszek: --root takes no value, not '--root=yes'; try 'sszek --help' for more information\n"},
+        {{"--help=x"}, "sszek: --help takes no value, not '--help=x'; try 'sszek --help' for more information\n"},
+        {{"--record", "one\ntwo"}, "sszek: --record takes no control characters, not 'one\\ntwo'; try 'sszek --help' for more information\n"},
     };
     for (const Case& c : cases) {
         SszekRun run(c.args, "/dev/null");

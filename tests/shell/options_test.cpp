@@ -96,7 +96,7 @@ TEST(Options, AcceptedCommandLines) {
 struct Bad {
     std::vector<std::string> args;
     const char* hostWindowEnv;
-    std::string line;  // without the closing "; see 'sszek --help'"
+    std::string line;  // without the closing "; try 'sszek --help' for more information"
 };
 
 TEST(Options, WrongCommandLinesAreOneLineEach) {
@@ -176,7 +176,7 @@ TEST(Options, WrongCommandLinesAreOneLineEach) {
             parse(c.args, c.hostWindowEnv);
             ADD_FAILURE() << "accepted";
         } catch (const shell::UsageError& e) {
-            EXPECT_EQ(std::string(e.what()), "sszek: " + c.line + "; see 'sszek --help'");
+            EXPECT_EQ(std::string(e.what()), "sszek: " + c.line + "; try 'sszek --help' for more information");
         }
     }
 }
