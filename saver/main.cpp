@@ -170,8 +170,8 @@ struct MonitorShow {
 class Shows {
 public:
     Shows(const shell::Options& options, const std::string& programName, runtime::Clock& clock,
-          platform::SharedSurface& surface, const std::optional<platform::Image>& desktopFile)
-        : options_(options), programName_(programName), clock_(clock), surface_(surface), desktopFile_(desktopFile) {}
+          const std::optional<platform::Image>& desktopFile)
+        : options_(options), programName_(programName), clock_(clock), desktopFile_(desktopFile) {}
 
     std::vector<std::unique_ptr<MonitorShow>>& all() { return shows_; }
     std::vector<runtime::Runtime*> runtimes() const {
@@ -256,7 +256,6 @@ private:
     const shell::Options& options_;
     const std::string& programName_;
     runtime::Clock& clock_;
-    platform::SharedSurface& surface_;
     const std::optional<platform::Image>& desktopFile_;
     std::vector<std::unique_ptr<MonitorShow>> shows_;
     std::uint64_t made_ = 0;
@@ -348,7 +347,7 @@ int play(const shell::Options& options, const std::string& programName) {
     runtime::EventLoop loop(*stage.clock, [&surface](std::optional<std::chrono::milliseconds> timeout) {
         surface.waitAndRoute(timeout);
     });
-    Shows shows(options, programName, *stage.clock, surface, desktopFile);
+    Shows shows(options, programName, *stage.clock, desktopFile);
     // A recording checks before its first frame is written; on a screen the
     // first frame has no text and shows while fontconfig starts on Pango's
     // thread, and the check comes right after it.

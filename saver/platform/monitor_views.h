@@ -52,7 +52,6 @@ public:
     SharedSurface(const SharedSurface&) = delete;
     SharedSurface& operator=(const SharedSurface&) = delete;
 
-    Platform& surface() { return surface_; }
     // The colour of the whole surface as it appears, and of what no
     // monitor shows for as long as it lives.
     void setBackground(std::uint32_t rgb);

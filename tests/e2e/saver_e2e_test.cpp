@@ -481,10 +481,10 @@ TEST(SaverOnABigScreen, ARestingPointerKeepsTheShowAndARealMoveEndsIt) {
     // A minute of the show with the pointer at rest.
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
+        // Each wait returns at once when that show ends.
         for (Run& r : runs)
-            ASSERT_FALSE(r.saver->waitExit(0ms).has_value())
+            ASSERT_FALSE(r.saver->waitExit(100ms).has_value())
                 << r.server.display() << " ended by itself; " << readFile(r.dir.path() / "stderr");
-        std::this_thread::sleep_for(200ms);
     }
     for (Run& r : runs) {
         ChildSetup quiet;
