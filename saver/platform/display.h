@@ -25,13 +25,14 @@ enum class DisplayMode {
     FullScreen,  // the screen covered, borderless, on top, input grabbed
     Window,      // an ordinary, resizable window
     Host,        // draw into an existing window (a screen-saver host's)
+    Dialog,      // a small fixed-size dialog window of windowSize, centred, titled `title`
 };
 
 struct DisplayOptions {
     DisplayMode mode = DisplayMode::FullScreen;
     // The display to open ("host:N.S"); empty: the session's own ($DISPLAY).
     std::string displayName;
-    PixelSize windowSize{640, 480};       // Window mode only
+    PixelSize windowSize{640, 480};       // Window and Dialog modes only
     // Host mode only: the window's id; 0 means the host's own window named by
     // `hostWindowEnv` ($XSCREENSAVER_WINDOW) when there is one, as a host
     // that says --root still hands over its window, else the screen's root.

@@ -1,7 +1,7 @@
 // The narrow interface between the form runtime and the machine: one window
 // (or host window, or none), its pixels, input, the pointer, the desktop's
-// pixels and the one-show-per-screen claim. Everything that touches SDL or
-// X11 (or Win32) lives behind it, and nothing here names their types.
+// pixels and the one-show-per-screen claim. Everything that touches X11,
+// Wayland (or Win32) lives behind it, and nothing here names their types.
 #pragma once
 
 #include <chrono>
@@ -67,15 +67,20 @@ struct FrameBuffer {
 enum class InputKind {
     MouseMove,  // x, y: pixels in the surface's coordinates
     KeyDown,    // any key, modifiers alone included
-    ButtonDown, // a mouse button; nothing handles it, but it is reported
+    ButtonDown, // a mouse button went down at x, y; the show ignores it, a dialog's button does not
     Close,      // the window manager, SIGTERM, SIGINT or SIGHUP asked us to end
     Resized,    // the surface changed size or its monitors changed; see screen() and monitors()
 };
 
+// The few keys a dialog answers to; every other key is Other. The show
+// itself ends on any key and never looks.
+enum class Key { Other, Enter, Escape, Space };
+
 struct InputEvent {
     InputKind kind = InputKind::MouseMove;
-    int x = 0;
+    int x = 0;  // MouseMove and ButtonDown: pixels in the surface's coordinates
     int y = 0;
+    Key key = Key::Other;  // KeyDown only
 };
 
 class Platform {
