@@ -93,7 +93,6 @@ Stage openStage(const shell::Options& options) {
                                                     : platform::DisplayMode::FullScreen;
     d.windowSize = options.windowSize;
     d.hostWindow = options.hostWindow;
-    if (const char* env = std::getenv("XSCREENSAVER_WINDOW")) d.hostWindowEnv = env;
     d.hostLogicalSize = shell::previewLogicalSize;
     d.icon = shell::programIcon();
     return {platform::openDisplay(d), std::make_unique<runtime::RealClock>()};

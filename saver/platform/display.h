@@ -33,11 +33,8 @@ struct DisplayOptions {
     // The display to open ("host:N.S"); empty: the session's own ($DISPLAY).
     std::string displayName;
     PixelSize windowSize{640, 480};       // Window and Dialog modes only
-    // Host mode only: the window's id; 0 means the host's own window named by
-    // `hostWindowEnv` ($XSCREENSAVER_WINDOW) when there is one, as a host
-    // that says --root still hands over its window, else the screen's root.
+    // Host mode only: the window's id; 0 means the screen's root window.
     std::uint64_t hostWindow = 0;
-    std::string hostWindowEnv;
     std::string title = "SCRNSAVE:ZEK";   // Window mode's caption
     // Host mode only: given the host window's size, the size to lay the show
     // out for instead (the frame buffer then has that size and is scaled to

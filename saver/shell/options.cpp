@@ -1,6 +1,7 @@
 #include "shell/options.h"
 
 #include "runtime/dates.h"
+#include "shell/host_window_id.h"
 
 #include "printable.h"
 
@@ -15,9 +16,7 @@
 namespace sszek::shell {
 namespace {
 
-[[noreturn]] void usage(const std::string& what) {
-    throw UsageError("sszek: " + what + "; try 'sszek --help' for more information");
-}
+[[noreturn]] void usage(const std::string& what) { usageError(what); }
 
 enum OptionId : int {
     kHelp = 256,
@@ -155,18 +154,6 @@ void checkMonitors(const std::vector<platform::PixelRect>& monitors, platform::P
     }
 }
 
-// X window ids are 32-bit; anything wider names some other window once cut.
-std::uint32_t parseWindowId(const std::string& option, const std::string& text) {
-    std::optional<unsigned long long> id;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        id = wholeNumber(text.substr(2), 16);
-    else if (allDigits(text))
-        id = wholeNumber(text);
-    if (!id || *id == 0 || *id > 0xFFFFFFFFull)
-        usage(option + " takes an X window id, decimal or 0x hex, not " + quoted(text));
-    return static_cast<std::uint32_t>(*id);
-}
-
 double parseSeconds(const std::string& option, const std::string& text) {
     const auto dot = text.find('.');
     const std::string whole = text.substr(0, dot);
@@ -239,6 +226,10 @@ std::mutex getoptMutex;
 }  // namespace
 
 std::string quoted(const std::string& text) { return "'" + printable(text) + "'"; }
+
+void usageError(const std::string& what) {
+    throw UsageError("sszek: " + what + "; try 'sszek --help' for more information");
+}
 
 std::string usageText() {
     return "usage: sszek [/c] [--window [WxH]] [--scene N] [--seed N] [--desktop FILE.png] [--fps]\n"
@@ -327,7 +318,7 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
             break;
         case kWindowId:
             host = true;
-            o.hostWindow = parseWindowId(name, value);
+            o.hostWindow = parseHostWindowId(name, value);
             break;
         case kRoot: host = true; break;
         case kRecord:
@@ -383,9 +374,11 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
         default: usage("unknown option " + quoted(arg));
         }
     }
-    if (!host && hostWindowEnv && *hostWindowEnv && !record && !window) {
+    // The host's variable names its window unless the command line names
+    // one, or asks for a window of our own or a recording.
+    if (o.hostWindow == 0 && hostWindowEnv && *hostWindowEnv && !record && !window) {
         host = true;
-        o.hostWindow = parseWindowId("XSCREENSAVER_WINDOW", hostWindowEnv);
+        o.hostWindow = parseHostWindowId("XSCREENSAVER_WINDOW", hostWindowEnv);
     }
     if ((record ? 1 : 0) + (window ? 1 : 0) + (host ? 1 : 0) > 1)
         usage("choose one of --record, --window and --root/--window-id");

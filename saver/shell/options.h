@@ -35,7 +35,7 @@ struct Options {
     std::optional<std::time_t> startTime;
     std::optional<std::string> desktopFile;
     std::int16_t scene = 0;
-    std::uint32_t hostWindow = 0;  // 0 with Host: the root window
+    std::uint64_t hostWindow = 0;  // 0 with Host: the root window
     std::optional<std::string> display;  // the X display to draw on, instead of $DISPLAY
     bool showFrameRate = false;
     bool help = false;
@@ -46,12 +46,17 @@ struct Options {
 };
 
 // Throws UsageError with a one-line message starting "sszek: ".
-// `hostWindowEnv` is $XSCREENSAVER_WINDOW, or null; `sceneExists` tells
-// which scene numbers --scene accepts.
+// `hostWindowEnv` is $XSCREENSAVER_WINDOW, or null: the host's window when
+// neither --window-id nor another mode names one, with --root too, as a host
+// that says --root still hands over its window. `sceneExists` tells which
+// scene numbers --scene accepts.
 Options parseOptions(const std::vector<std::string>& args, const char* hostWindowEnv,
                      const std::function<bool(int)>& sceneExists);
 
 std::string usageText();
+
+// Throws UsageError: "sszek: WHAT; try 'sszek --help' for more information".
+[[noreturn]] void usageError(const std::string& what);
 
 // `text` in single quotes, made printable (printable.h), so that a message
 // quoting it stays on one line and sends the terminal nothing it acts on.

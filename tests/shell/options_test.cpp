@@ -44,8 +44,9 @@ TEST(Options, AcceptedCommandLines) {
         {{"-fps", "-no-fps"}, nullptr, [](const Options& o) { EXPECT_FALSE(o.showFrameRate); }},
         {{"-window-id", "0x50d"}, nullptr, [](const Options& o) { EXPECT_EQ(o.mode, RunMode::Host); EXPECT_EQ(o.hostWindow, 0x50du); }},
         {{"--window-id=1293"}, nullptr, [](const Options& o) { EXPECT_EQ(o.hostWindow, 1293u); }},
-        {{"--window-id", "0xFFFFFFFF"}, nullptr, [](const Options& o) { EXPECT_EQ(o.hostWindow, 0xFFFFFFFFu); }},
         {{}, "0x1e00007", [](const Options& o) { EXPECT_EQ(o.mode, RunMode::Host); EXPECT_EQ(o.hostWindow, 0x1e00007u); }},
+        // A host that says --root still hands over its window.
+        {{"--root"}, "0x1e00007", [](const Options& o) { EXPECT_EQ(o.mode, RunMode::Host); EXPECT_EQ(o.hostWindow, 0x1e00007u); }},
         // A window or a recording asked for on the command line wins over the host's variable.
         {{"--window"}, "0x1e00007", [](const Options& o) { EXPECT_EQ(o.mode, RunMode::Window); }},
         {{"-display", ":7"}, nullptr, [](const Options& o) { EXPECT_EQ(o.display, ":7"); }},

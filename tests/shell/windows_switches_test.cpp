@@ -24,11 +24,15 @@ TEST(WindowsSwitches, PreviewAndSettingsSwitches) {
     const Case cases[] = {
         {"/p 1234", RunMode::Host, 1234, "/p 1234"},
         {"/p:1234", RunMode::Host, 1234, "/p:1234"},
-        {"/P 66", RunMode::Host, 66, "/P 66"},
-        {"-p 7", RunMode::Host, 7, "-p 7"},
+        {"/p 0x4d2", RunMode::Host, 1234, "/p 0x4d2"},
+        {"/c", RunMode::FullScreen, 0, "/c"},
         {"/c:4321", RunMode::FullScreen, 0, "/c"},
-        {"/C", RunMode::FullScreen, 0, "/c"},
         {"/c 99", RunMode::FullScreen, 0, "/c"},
+        // The letters count as written, as the load handler compares "/c":
+        // in upper case they are any other argument, which runs the saver.
+        {"/C", RunMode::FullScreen, 0, "/C"},
+        {"/C:4321", RunMode::FullScreen, 0, "/C:4321"},
+        {"/P 66", RunMode::FullScreen, 0, "/P 66"},
         {"/s", RunMode::FullScreen, 0, "/s"},
         {"/S", RunMode::FullScreen, 0, "/S"},
         {"", RunMode::FullScreen, 0, ""},
@@ -45,7 +49,7 @@ TEST(WindowsSwitches, PreviewAndSettingsSwitches) {
 }
 
 TEST(WindowsSwitches, PreviewWithoutAWindowIsAUsageError) {
-    for (const std::string line : {"/p", "/p:", "/p abc", "/p 12x", "/p 0"}) {
+    for (const std::string line : {"/p", "/p:", "/p abc", "/p 12x", "/p 0", "/p 010x", "/p -1"}) {
         SCOPED_TRACE(line);
         Options o = withCommandLine(line);
         EXPECT_THROW(sszek::shell::applyScreenSaverSwitches(o), sszek::shell::UsageError);

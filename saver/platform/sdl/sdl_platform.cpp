@@ -182,7 +182,7 @@ void SdlPlatform::openHostWindow() {
     std::uint64_t id = options_.hostWindow;
     if (probe.display) {
         x11::endOnConnectionLoss(DisplayString(probe.display));
-        const x11::HostWindow host = x11::resolveHostWindow(probe.display, options_.hostWindow, options_.hostWindowEnv);
+        const x11::HostWindow host = x11::resolveHostWindow(probe.display, options_.hostWindow);
         id = host.id;
         if (options_.hostLogicalSize) logicalSize_ = options_.hostLogicalSize(host.size);
         // Errors about the host's window from here on mean it is gone.

@@ -2,11 +2,10 @@
 
 #include <X11/Xlib.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <sstream>
 
 #include "platform/display.h"
+#include "platform/host_window_id.h"
 #include "platform/x11/x11_errors.h"
 
 namespace sszek::platform::x11 {
@@ -20,19 +19,12 @@ std::string hexId(std::uint64_t id) {
 
 }  // namespace
 
-HostWindow resolveHostWindow(Display* display, std::uint64_t requested, const std::string& hostWindowEnv) {
-    std::uint64_t id = requested;
-    if (id == 0 && !hostWindowEnv.empty()) {
-        errno = 0;
-        char* end = nullptr;
-        const unsigned long long fromEnv = std::strtoull(hostWindowEnv.c_str(), &end, 0);
-        if (*end == '\0' && errno == 0 && fromEnv != 0) id = fromEnv;
-    }
-    if (id == 0) id = DefaultRootWindow(display);
-    // X ids are 29 bits; anything wider names no window and must not be cut
-    // down to one that exists.
+HostWindow resolveHostWindow(Display* display, std::uint64_t requested) {
+    const std::uint64_t id = requested ? requested : DefaultRootWindow(display);
+    // Anything wider than an X id names no window and must not be cut down
+    // to one that exists.
     XWindowAttributes attributes{};
-    bool exists = id <= 0xFFFFFFFFu;
+    bool exists = id <= kLargestHostWindowId;
     if (exists) {
         ErrorTrap trap(display);
         exists = XGetWindowAttributes(display, static_cast<Window>(id), &attributes) && !trap.failed();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -16,10 +15,10 @@ struct HostWindow {
     PixelSize size;
 };
 
-// `requested` 0 means the host's own window named by `hostWindowEnv` when it
-// holds one, else the screen's root window. Throws PlatformError, in one line,
-// when the window does not exist or cannot be drawn into (an input-only one).
-HostWindow resolveHostWindow(Display* display, std::uint64_t requested, const std::string& hostWindowEnv);
+// `requested` 0 means the screen's root window. Throws PlatformError, in one
+// line, when the window does not exist or cannot be drawn into (an input-only
+// one).
+HostWindow resolveHostWindow(Display* display, std::uint64_t requested);
 
 // The host's resizes and its window's end reach us as events; SDL selects
 // nothing on a window it did not make.

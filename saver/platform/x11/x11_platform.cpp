@@ -86,7 +86,7 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
     }
     case DisplayMode::Host: {
         // Checked before anything is drawn, so a wrong id is our one line.
-        const HostWindow host = resolveHostWindow(d, options_.hostWindow, options_.hostWindowEnv);
+        const HostWindow host = resolveHostWindow(d, options_.hostWindow);
         window_ = host.id;
         windowSize = host.size;
         if (options_.hostLogicalSize) logicalSize_ = options_.hostLogicalSize(host.size);
