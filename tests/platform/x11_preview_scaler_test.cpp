@@ -1,10 +1,13 @@
 // A host's preview: where the show lands in the small window, how the
-// window's points map back, and that redrawing only the damaged part gives
-// the same window as redrawing all of it.
+// window's points map back, that each window pixel is the average of the
+// frame's pixels under it (so one-pixel lines survive), and that redrawing
+// only the damaged part gives the same window as redrawing all of it.
 #include <gtest/gtest.h>
 
 #include "platform/x11/x11_preview_scaler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -15,8 +18,11 @@ using sszek::platform::x11::PreviewScaler;
 struct Picture {
     int width, height;
     std::vector<std::uint32_t> pixels;
-    Picture(int w, int h, std::uint32_t fill = 0) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
-    FrameBuffer buffer() { return FrameBuffer{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, width * 4}; }
+    Picture(int w, int h, std::uint32_t fill = 0)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+    FrameBuffer buffer() {
+        return FrameBuffer{reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, width * 4};
+    }
     std::uint32_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
@@ -25,10 +31,10 @@ TEST(PreviewScaler, TheShowKeepsItsShapeCentredInTheWindow) {
         PixelSize frame, window;
         PixelRect viewport;
     } cases[] = {
-        {{640, 480}, {320, 240}, {0, 0, 320, 240}},   // the same shape
-        {{640, 480}, {320, 100}, {93, 0, 133, 100}},  // bars left and right
-        {{640, 480}, {100, 300}, {0, 112, 100, 75}},  // bars above and below
-        {{640, 480}, {1280, 960}, {0, 0, 1280, 960}}, // larger
+        {{640, 480}, {320, 240}, {0, 0, 320, 240}},    // the same shape
+        {{640, 480}, {320, 100}, {93, 0, 133, 100}},   // bars left and right
+        {{640, 480}, {100, 300}, {0, 112, 100, 75}},   // bars above and below
+        {{640, 480}, {1280, 960}, {0, 0, 1280, 960}},  // larger
         {{640, 480}, {1, 1}, {0, 0, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -56,7 +62,8 @@ TEST(PreviewScaler, RedrawingTheDamagedPartEqualsRedrawingTheWhole) {
         const PreviewScaler scaler({640, 480}, window);
         Picture frame(640, 480);
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) frame.at(x, y) = static_cast<std::uint32_t>((x * 7) ^ (y * 13)) * 0x010203u & 0xFFFFFF;
+            for (int x = 0; x < 640; ++x)
+                frame.at(x, y) = static_cast<std::uint32_t>((x * 7) ^ (y * 13)) * 0x010203u & 0xFFFFFF;
         Picture partly(window.width, window.height), whole(window.width, window.height);
         scaler.scale(frame.buffer(), partly.buffer(), scaler.viewport());
         for (const PixelRect& d : damages) {
@@ -78,8 +85,63 @@ TEST(PreviewScaler, ColoursAreFilteredAndExactWhereTheyDoNotChange) {
     frame.at(2, 0) = 0x10C030;
     frame.at(3, 0) = 0x10C030;
     scaler.scale(frame.buffer(), window.buffer(), scaler.viewport());
-    EXPECT_EQ(window.at(0, 0), 0x7F007Fu);  // the two blended halfway
+    EXPECT_EQ(window.at(0, 0), 0x800080u);  // the two blended halfway
     EXPECT_EQ(window.at(1, 0), 0x10C030u);
+}
+
+// How much of window pixel i's stretch of the frame, [i, i + 1) * ratio,
+// falls on the grid's lines (every frame pixel p with p % spacing == phase).
+double lineShare(int i, double ratio, int spacing, int phase) {
+    const double lo = i * ratio, hi = (i + 1) * ratio;
+    double covered = 0;
+    for (int p = static_cast<int>(std::floor(lo)); p < hi; ++p)
+        if (p % spacing == phase) covered += std::min(hi, p + 1.0) - std::max(lo, static_cast<double>(p));
+    return covered / ratio;
+}
+
+TEST(PreviewScaler, OnePixelLinesOfAGridShowAtEveryReduction) {
+    // White lines one pixel wide, every 9 pixels across and down, on black,
+    // as the outline picture's edges are.
+    constexpr int kSpacing = 9, kPhase = 4;
+    const PixelSize frameSize{720, 540};
+    Picture frame(frameSize.width, frameSize.height);
+    for (int y = 0; y < frameSize.height; ++y)
+        for (int x = 0; x < frameSize.width; ++x)
+            if (x % kSpacing == kPhase || y % kSpacing == kPhase) frame.at(x, y) = 0xFFFFFF;
+    for (const double reduction : {2.0, 3.0, 4.5}) {
+        SCOPED_TRACE("reduced " + std::to_string(reduction) + " times");
+        const PixelSize windowSize{static_cast<int>(frameSize.width / reduction),
+                                   static_cast<int>(frameSize.height / reduction)};
+        const PreviewScaler scaler(frameSize, windowSize);
+        ASSERT_EQ(scaler.viewport(), (PixelRect{0, 0, windowSize.width, windowSize.height}));
+        Picture window(windowSize.width, windowSize.height);
+        scaler.scale(frame.buffer(), window.buffer(), scaler.viewport());
+        int wrong = 0;
+        for (int y = 0; y < windowSize.height; ++y)
+            for (int x = 0; x < windowSize.width; ++x) {
+                // The average of the frame under the pixel: white where a
+                // column or a row of it is a line.
+                const double across = lineShare(x, reduction, kSpacing, kPhase);
+                const double down = lineShare(y, reduction, kSpacing, kPhase);
+                const double level = 255 * (1 - (1 - across) * (1 - down));
+                const std::uint32_t p = window.at(x, y);
+                const int red = p >> 16 & 0xFF, green = p >> 8 & 0xFF, blue = p & 0xFF;
+                if ((std::abs(red - level) > 1.5 || red != green || red != blue) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << p << std::dec
+                                  << " where the frame under it averages " << level;
+            }
+        EXPECT_EQ(wrong, 0);
+        // Every line is still there: some window pixel across it, between the
+        // lines the other way, shows it at least half as bright as its share.
+        const int betweenRows = static_cast<int>((kPhase + kSpacing / 2 + kSpacing * 10) / reduction);
+        for (int line = kPhase; line < frameSize.width; line += kSpacing) {
+            int brightest = 0;
+            for (int x = 0; x < windowSize.width; ++x)
+                if (x * reduction < line + 1 && (x + 1) * reduction > line)
+                    brightest = std::max(brightest, static_cast<int>(window.at(x, betweenRows) & 0xFF));
+            EXPECT_GE(brightest, 255 / (2 * reduction) - 1) << "the line at x = " << line << " is gone";
+        }
+    }
 }
 
 }  // namespace

@@ -11,74 +11,101 @@ PreviewScaler::PreviewScaler(PixelSize frame, PixelSize window) : frame_(frame) 
     const int w = std::clamp(static_cast<int>(std::lround(frame.width * scale)), 1, std::max(1, window.width));
     const int h = std::clamp(static_cast<int>(std::lround(frame.height * scale)), 1, std::max(1, window.height));
     viewport_ = PixelRect{(window.width - w) / 2, (window.height - h) / 2, w, h};
-    columns_ = taps(frame.width, w);
-    rows_ = taps(frame.height, h);
+    columns_ = axis(std::max(1, frame.width), w);
+    rows_ = axis(std::max(1, frame.height), h);
 }
 
-std::vector<PreviewScaler::Tap> PreviewScaler::taps(int frameLength, int windowLength) {
-    // Pixel centres line up: window pixel i samples the frame at
-    // (i + 0.5) * ratio - 0.5, between two neighbours.
-    std::vector<Tap> out(static_cast<std::size_t>(windowLength));
+PreviewScaler::Axis PreviewScaler::axis(int frameLength, int windowLength) {
+    // Window pixel i stands for the frame's stretch [i, i + 1) * ratio. It
+    // averages the frame over a box of that width (at least one frame pixel,
+    // which makes an enlargement linear) around the stretch's centre, each
+    // frame pixel weighted by how much of it the box covers.
+    Axis a;
+    a.spans.resize(static_cast<std::size_t>(windowLength));
     const double ratio = static_cast<double>(frameLength) / windowLength;
+    const double half = std::max(ratio, 1.0) / 2;
     for (int i = 0; i < windowLength; ++i) {
-        const double at = std::clamp((i + 0.5) * ratio - 0.5, 0.0, static_cast<double>(frameLength - 1));
-        int index = static_cast<int>(at);
-        auto weight = static_cast<std::uint32_t>(std::lround((at - index) * 256));
-        if (weight == 256) {
-            ++index;
-            weight = 0;
+        const double centre = (i + 0.5) * ratio;
+        // Beyond the edges the frame's edge pixels are repeated.
+        const double lo = std::clamp(centre - half, 0.0, frameLength - 2 * half);
+        const double hi = lo + 2 * half;
+        const int first = std::max(0, static_cast<int>(std::floor(lo)));
+        const int last = std::min(frameLength - 1, static_cast<int>(std::ceil(hi)) - 1);
+        Span& s = a.spans[static_cast<std::size_t>(i)];
+        s.first = first;
+        s.offset = a.weights.size();
+        std::uint32_t sum = 0, heaviest = 0;
+        std::size_t heaviestAt = s.offset;
+        for (int p = first; p <= last; ++p) {
+            const double covered = std::min(hi, p + 1.0) - std::max(lo, static_cast<double>(p));
+            const auto w = static_cast<std::uint32_t>(std::lround(covered / (2 * half) * kWeightOne));
+            if (w > heaviest) {
+                heaviest = w;
+                heaviestAt = a.weights.size();
+            }
+            a.weights.push_back(w);
+            sum += w;
         }
-        if (index >= frameLength - 1) {
-            index = frameLength - 1;
-            weight = 0;
-        }
-        out[static_cast<std::size_t>(i)] = Tap{index, weight};
+        // Rounded weights add up exactly, so an even area keeps its colour.
+        a.weights[heaviestAt] += kWeightOne - sum;
+        s.count = static_cast<int>(a.weights.size() - s.offset);
     }
-    return out;
+    return a;
+}
+
+std::pair<int, int> PreviewScaler::windowRangeOf(const Axis& a, int from, int to) {
+    // Spans move forward with i, so those that meet [from, to) lie together.
+    const auto meets = [&](const Span& s) { return s.first < to && s.first + s.count > from; };
+    const auto begin = std::find_if(a.spans.begin(), a.spans.end(), meets);
+    auto end = begin;
+    while (end != a.spans.end() && meets(*end)) ++end;
+    return {static_cast<int>(begin - a.spans.begin()), static_cast<int>(end - a.spans.begin())};
 }
 
 PixelRect PreviewScaler::windowAreaOf(PixelRect r) const {
-    const double sx = static_cast<double>(viewport_.width) / std::max(1, frame_.width);
-    const double sy = static_cast<double>(viewport_.height) / std::max(1, frame_.height);
-    const int x0 = std::max(viewport_.x, viewport_.x + static_cast<int>(std::floor(r.x * sx)) - 1);
-    const int y0 = std::max(viewport_.y, viewport_.y + static_cast<int>(std::floor(r.y * sy)) - 1);
-    const int x1 = std::min(viewport_.x + viewport_.width,
-                            viewport_.x + static_cast<int>(std::ceil((r.x + r.width) * sx)) + 1);
-    const int y1 = std::min(viewport_.y + viewport_.height,
-                            viewport_.y + static_cast<int>(std::ceil((r.y + r.height) * sy)) + 1);
+    const auto [x0, x1] = windowRangeOf(columns_, r.x, r.x + r.width);
+    const auto [y0, y1] = windowRangeOf(rows_, r.y, r.y + r.height);
     if (x1 <= x0 || y1 <= y0) return PixelRect{};
-    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+    return PixelRect{viewport_.x + x0, viewport_.y + y0, x1 - x0, y1 - y0};
 }
-
-namespace {
-
-// a + (b - a) * w / 256 for each of the three 8-bit channels at once.
-inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-    const std::uint32_t rbA = a & 0xFF00FFu, gA = a & 0x00FF00u;
-    const std::uint32_t rbB = b & 0xFF00FFu, gB = b & 0x00FF00u;
-    const std::uint32_t rb = (rbA * (256 - w) + rbB * w) >> 8 & 0xFF00FFu;
-    const std::uint32_t g = (gA * (256 - w) + gB * w) >> 8 & 0x00FF00u;
-    return rb | g;
-}
-
-}  // namespace
 
 void PreviewScaler::scale(const FrameBuffer& frame, const FrameBuffer& window, PixelRect area) const {
     const auto row = [](const FrameBuffer& fb, int y) {
-        return reinterpret_cast<std::uint32_t*>(fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.stride);
+        return reinterpret_cast<const std::uint32_t*>(fb.pixels + static_cast<std::ptrdiff_t>(y) * fb.stride);
     };
-    const int lastRow = frame_.height - 1;
+    constexpr std::uint32_t kHalf = kWeightOne / 2;
+    // The sums of one window row, per channel: each frame row is averaged
+    // across first, rounded back to 8 bits, then the rows are averaged.
+    std::vector<std::uint32_t> red(static_cast<std::size_t>(area.width)), green(red.size()), blue(red.size());
     for (int y = area.y; y < area.y + area.height; ++y) {
-        const Tap ty = rows_[static_cast<std::size_t>(y - viewport_.y)];
-        const std::uint32_t* top = row(frame, ty.index);
-        const std::uint32_t* bottom = row(frame, std::min(ty.index + 1, lastRow));
-        std::uint32_t* out = row(window, y);
+        const Span& sy = rows_.spans[static_cast<std::size_t>(y - viewport_.y)];
+        std::fill(red.begin(), red.end(), 0u);
+        std::fill(green.begin(), green.end(), 0u);
+        std::fill(blue.begin(), blue.end(), 0u);
+        for (int k = 0; k < sy.count; ++k) {
+            const std::uint32_t wy = rows_.weights[sy.offset + static_cast<std::size_t>(k)];
+            const std::uint32_t* in = row(frame, sy.first + k);
+            for (int x = area.x; x < area.x + area.width; ++x) {
+                const Span& sx = columns_.spans[static_cast<std::size_t>(x - viewport_.x)];
+                const std::uint32_t* wx = columns_.weights.data() + sx.offset;
+                std::uint32_t r = kHalf, g = kHalf, b = kHalf;
+                for (int j = 0; j < sx.count; ++j) {
+                    const std::uint32_t p = in[sx.first + j];
+                    r += (p >> 16 & 0xFF) * wx[j];
+                    g += (p >> 8 & 0xFF) * wx[j];
+                    b += (p & 0xFF) * wx[j];
+                }
+                const auto i = static_cast<std::size_t>(x - area.x);
+                red[i] += (r >> kWeightBits) * wy;
+                green[i] += (g >> kWeightBits) * wy;
+                blue[i] += (b >> kWeightBits) * wy;
+            }
+        }
+        auto* out = const_cast<std::uint32_t*>(row(window, y));
         for (int x = area.x; x < area.x + area.width; ++x) {
-            const Tap tx = columns_[static_cast<std::size_t>(x - viewport_.x)];
-            const int right = tx.weight ? tx.index + 1 : tx.index;
-            const std::uint32_t upper = mix(top[tx.index], top[right], tx.weight);
-            const std::uint32_t lower = ty.weight ? mix(bottom[tx.index], bottom[right], tx.weight) : upper;
-            out[x] = mix(upper, lower, ty.weight);
+            const auto i = static_cast<std::size_t>(x - area.x);
+            out[x] = ((red[i] + kHalf) >> kWeightBits) << 16 | ((green[i] + kHalf) >> kWeightBits) << 8 |
+                     ((blue[i] + kHalf) >> kWeightBits);
         }
     }
 }
