@@ -2,8 +2,8 @@
 # The Windows saver end to end, under Wine on an Xvfb screen of its own: the
 # show covers the screen, input ends it, one show at a time, the About box,
 # the preview inside a window the test made (ending when that window or its
-# program goes), and a recording that matches the Linux build's frame for
-# frame.
+# program goes), and recordings that match the Linux build's frame for
+# frame, in their times and in their pixels.
 # Usage: e2e_under_wine.sh WINDOWS_BIN LINUX_BIN   (WINEPREFIX set by the caller)
 set -uo pipefail
 
@@ -203,6 +203,33 @@ if [ -n "$linux_frames" ] && [ "$linux_frames" = "$windows_frames" ]; then
   pass "a recording of 300 s has the same $(echo "$linux_frames" | wc -l) frame times on both builds"
 else
   fail "the recordings' frame times differ: $(diff <(echo "$linux_frames") <(echo "$windows_frames") | head -n 4 | tr '\n' ' ')"
+fi
+# The frames' pixels, decoded by ImageMagick (not our own reader): a show of
+# the figures, which has no text (each system draws glyphs its own way), at
+# 1920x1080. The two drawings of a thick pen's end may differ by a row of
+# pixels; a fault in either compressor would spoil a whole band or the file.
+args=(--seed 5 --start-time 2021-03-01T10:00:00 --duration 30 --size 1920x1080 --scene 2)
+"$LINUX_BIN/sszek" --record "$WORK/linux-1080" "${args[@]}" >/dev/null 2>&1
+wine sszek.scr --record "$(winepath -w "$WORK/windows-1080" 2>/dev/null)" "${args[@]}" >/dev/null 2>&1
+frames=0 same=0 worst=0 bad=""
+for f in "$WORK"/linux-1080/*.png; do
+  name="$(basename "$f")"
+  frames=$((frames + 1))
+  differing="$(compare -metric AE "$f" "$WORK/windows-1080/$name" null: 2>&1)"
+  case "$differing" in
+    0) same=$((same + 1)) ;;
+    '' | *[!0-9]*) bad="$bad $name (${differing:0:80})" ;;
+    *) [ "$differing" -gt "$worst" ] && worst="$differing"
+       # 0.01 % of the frame's pixels
+       [ "$differing" -gt 207 ] && bad="$bad $name ($differing pixels differ)" ;;
+  esac
+done
+bytes() { local total=0 n=0 f; for f in "$1"/*.png; do total=$((total + $(stat -c %s "$f"))); n=$((n + 1)); done; echo $((total / (n > 0 ? n : 1))); }
+if [ "$frames" -gt 10 ] && [ -z "$bad" ] && [ "$(ls "$WORK/windows-1080" | wc -l)" = "$frames" ]; then
+  pass "the $frames frames of 1920x1080 decode to the same pixels on both builds ($same identical, at most $worst" \
+    "pixels of a pen's end apart; $(bytes "$WORK/windows-1080") bytes a frame on Windows, $(bytes "$WORK/linux-1080") on Linux)"
+else
+  fail "the 1920x1080 frames of the two builds differ ($frames frames):${bad:- a different number of frames}"
 fi
 if [ "$(wine zek.exe --seed 5 -n 500 2>/dev/null)" = "$("$LINUX_BIN/zek" --seed 5 -n 500)" ]; then
   pass "zek.exe and zek print the same 500 aphorisms from seed 5"

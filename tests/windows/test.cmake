@@ -9,8 +9,10 @@ add_executable(test_windows
   ${aphorism_tests}/zek_command_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dll_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zek_exe_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
-target_include_directories(test_windows PRIVATE ${aphorism_tests} ${CMAKE_CURRENT_LIST_DIR}/..)
+  ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
+  # The picture the X build shows as its icon, to compare sszek.scr's with.
+  ${CMAKE_SOURCE_DIR}/saver/shell/program_icon.cpp ${CMAKE_SOURCE_DIR}/saver/runtime/xpm_image.cpp)
+target_include_directories(test_windows PRIVATE ${aphorism_tests} ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/saver)
 target_link_libraries(test_windows PRIVATE GTest::gtest_main zek_core zek_headers version)
 target_compile_definitions(test_windows PRIVATE
   SSZEK_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
