@@ -9,10 +9,11 @@ JOBS="${SSZEK_JOBS:-$(nproc)}"
 # What building and running the programs needs.
 RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev zlib1g-dev
   libx11-dev libxrandr-dev libxinerama-dev fonts-ipafont-mincho)
-# What cross-building the Windows programs needs: the MinGW-w64 compiler,
-# zlib for it (linked in statically), GoogleTest's sources for the tests
-# and nsis for the installer.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest nsis)
+# What cross-building the Windows programs needs: the MinGW-w64 compiler and
+# its zlib (linked in statically), this machine's own compiler for the tool
+# that writes the icon, GoogleTest's sources for the tests and nsis for the
+# installer.
+WINDOWS_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest nsis)
 # What the tests and benchmarks need besides: the X server with the fonts of
 # its message boxes, the tools that drive and photograph it, the host, and
 # groff for the manual pages; locales builds the Japanese locales the clock

@@ -40,6 +40,14 @@ target_compile_definitions(test_windows_runtime PRIVATE SSZEK_SOURCE_DIR="${CMAK
 add_test(NAME windows.runtime COMMAND test_windows_runtime)
 set_tests_properties(windows.runtime PROPERTIES TIMEOUT 600)
 
+# How the Windows build reads its command line: window handles as wide as a
+# pointer, the desktop's switches.
+add_executable(test_windows_shell ${CMAKE_CURRENT_LIST_DIR}/../shell/host_window_id_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../shell/windows_switches_test.cpp)
+target_link_libraries(test_windows_shell PRIVATE GTest::gtest_main sszek_shell)
+add_test(NAME windows.shell COMMAND test_windows_shell)
+set_tests_properties(windows.shell PROPERTIES TIMEOUT 600)
+
 # The scenes' tests, headless on the virtual clock: what each scene prints,
 # draws and times, with the Windows drawing and text and zekdll2.dll. Those
 # that run the built program as a Linux process stay with the Linux build.
