@@ -6,12 +6,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 extern char** environ;
@@ -21,18 +23,24 @@ namespace {
 
 constexpr std::size_t kKeptErrors = 4096;
 
-// Whether `program` can be started: a path, or a name found on PATH. An empty
-// entry of PATH is not taken as the current folder.
-bool findable(const std::string& program) {
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+// Where `program` is: the path it names, or the first executable file of
+// that name in PATH's folders. The same answer decides whether ffmpeg is
+// there and what is started, so the two cannot differ. An empty entry of
+// PATH is not taken as the current folder.
+std::optional<std::string> programPath(const std::string& program) {
+    const auto runnable = [](const std::string& file) {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos) return runnable(program) ? std::optional(program) : std::nullopt;
     const char* path = std::getenv("PATH");
     const std::string dirs = path ? path : "/usr/bin:/bin";
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = dirs.find(':', start);
         const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-        if (colon == std::string::npos) return false;
+        if (!dir.empty() && runnable(dir + "/" + program)) return dir + "/" + program;
+        if (colon == std::string::npos) return std::nullopt;
         start = colon + 1;
     }
 }
@@ -51,7 +59,8 @@ struct SpawnAttributes {
 }  // namespace
 
 FfmpegProcess::FfmpegProcess(std::vector<std::string> argv) {
-    if (!findable(argv.at(0))) throw FfmpegMissing();
+    const std::optional<std::string> program = programPath(argv.at(0));
+    if (!program) throw FfmpegMissing();
     std::vector<char*> args;
     for (auto& s : argv) args.push_back(s.data());
     args.push_back(nullptr);
@@ -78,7 +87,8 @@ FfmpegProcess::FfmpegProcess(std::vector<std::string> argv) {
     sigemptyset(&defaults);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&defaults, s);
     posix_spawnattr_setsigdefault(&attributes.attributes, &defaults);
-    const int rc = posix_spawnp(&child_, args[0], &actions.actions, &attributes.attributes, args.data(), environ);
+    const int rc =
+        posix_spawn(&child_, program->c_str(), &actions.actions, &attributes.attributes, args.data(), environ);
     ::close(in[0]);
     ::close(err[1]);
     if (rc != 0) {

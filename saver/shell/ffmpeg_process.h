@@ -13,7 +13,8 @@ namespace sszek::shell {
 
 class FfmpegProcess {
 public:
-    // argv[0] is the program, found on PATH. Throws FfmpegMissing (see
+    // argv[0] is the program, a path or a name found on PATH (never in the
+    // current folder for an empty entry). Throws FfmpegMissing (see
     // video_recorder.h) or std::runtime_error with a complete message.
     explicit FfmpegProcess(std::vector<std::string> argv);
     // Stops a run that was not finished: its input is closed, it is asked to

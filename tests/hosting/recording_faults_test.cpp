@@ -138,6 +138,30 @@ TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
     }
 }
 
+// The ffmpeg that is looked for is the one started: PATH is searched once,
+// never in the current folder for an empty entry, and what is not a program
+// (a folder, a file that cannot run) is passed over.
+TEST(RecordingFaults, FfmpegIsStartedFromWhereItWasFound) {
+    TempDir dir;
+    const fs::path cwd = dir.path() / "cwd", folder = dir.path() / "folder", plain = dir.path() / "plain",
+                   bin = dir.path() / "bin";
+    for (const auto& d : {cwd, folder / "ffmpeg", plain, bin}) fs::create_directories(d);
+    script(dir, "cwd/ffmpeg", "echo 'the planted ffmpeg of the current folder' >&2\nexit 1\n");
+    std::ofstream(plain / "ffmpeg") << "#!/bin/sh\necho 'a file that may not run' >&2\nexit 1\n";
+    script(dir, "bin/ffmpeg", "cat > /dev/null\necho 'the ffmpeg on PATH' >&2\nexit 1\n");
+    for (const std::string path : {":" + bin.string(), folder.string() + ":" + plain.string() + "::" + bin.string()}) {
+        SCOPED_TRACE("PATH=" + path);
+        const auto err = dir.path() / "err";
+        ChildSetup setup;
+        setup.errorFile = err.string();
+        setup.env = {"PATH=" + path};
+        setup.workingDir = cwd.string();
+        Process p({sszekPath(), "--record", (dir.path() / "show.mp4").string(), "--duration", "1"}, setup);
+        EXPECT_EQ(p.waitExit(), 1);
+        expectOneLine(readFile(err), "the ffmpeg on PATH");
+    }
+}
+
 TEST(RecordingFaults, AGifWithoutRoomForItsFramesSaysWhereToMakeRoom) {
     if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
     TempDir dir;
