@@ -93,7 +93,9 @@ public:
     // Empty when the bytes are not Shift-JIS.
     std::optional<std::string> convert(std::string_view in) {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        std::string out(in.size() * 2 + 4, '\0');  // a double-byte character is 3 UTF-8 bytes
+        // Each Shift-JIS character, of one byte (a half-width kana) or two,
+        // is at most 3 bytes in UTF-8.
+        std::string out(in.size() * 3 + 4, '\0');
         char* src = const_cast<char*>(in.data());
         std::size_t srcLeft = in.size();
         char* dst = out.data();

@@ -107,6 +107,26 @@ TEST(ZekCommand, LibraryWithoutZekIsAnError) {
     expectOneErrorLine(run(tree.zek(), {}), 2, "no ZEK");
 }
 
+// Half-width kana are one byte in Shift-JIS and three in UTF-8; a sentence
+// of nothing else is printed whole, not refused.
+TEST(ZekCommand, PrintsTextThatGrowsThreefoldInUtf8) {
+    ZekElsewhere tree;
+    std::filesystem::copy_file(ZEK_HALFWIDTH_KANA_LIBRARY, tree.libraryDir() / ZEK_LIBRARY_FILE);
+    // Shift-JIS 0xA1 to 0xDF are U+FF61 to U+FF9F.
+    const auto utf8 = [](unsigned sjis) {
+        const unsigned c = 0xFF61 + (sjis - 0xA1);
+        return std::string{static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+    };
+    ASSERT_EQ(utf8(0xB1), "ｱ");
+    std::string line;
+    for (unsigned i = 0; i < 48; ++i) line += utf8(i < 32 ? 0xB1 + i : 0xDD);
+    const Outcome outcome = run(tree.zek(), {"-n", "2"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, line + "\n" + line + "\n");
+    EXPECT_EQ(outcome.err, "");
+}
+
 // Output that cannot be written ends zek at the first failed write, with one
 // line and status 1. The counts are far more than zek could print before the
 // test's CPU limit if it went on after the failure.
