@@ -13,6 +13,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_dpi.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_host.h"
 #include "platform/x11/x11_screen_claim.h"

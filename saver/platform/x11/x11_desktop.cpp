@@ -305,20 +305,6 @@ std::optional<PixelRect> windowRootArea(Display* display, unsigned long window) 
     return PixelRect{x, y, attributes.width, attributes.height};
 }
 
-std::optional<double> resourceDpi(Display* display) {
-    if (display == nullptr) return std::nullopt;
-    const char* value = XGetDefault(display, "Xft", "dpi");
-    if (value == nullptr) return std::nullopt;
-    char* end = nullptr;
-    double dpi = std::strtod(value, &end);
-    if (end == value || !std::isfinite(dpi) || dpi < 24.0 || dpi > 2000.0) return std::nullopt;
-    return dpi;
-}
-
-double twipsPerPixelForDpi(std::optional<double> dpi) {
-    return dpi ? 1440.0 / *dpi : 15.0;
-}
-
 Image cropImage(const Image& image, PixelRect area) {
     int x0 = std::clamp(area.x, 0, image.width);
     int y0 = std::clamp(area.y, 0, image.height);

@@ -44,13 +44,6 @@ PixelRect screenshotPart(PixelSize pixmap, PixelRect window);
 // Where a window lies, in root-window coordinates; nullopt when it is gone.
 std::optional<PixelRect> windowRootArea(Display* display, unsigned long window);
 
-// The display's DPI setting, the Xft.dpi resource (the desktop's scaling);
-// nullopt when the display does not say.
-std::optional<double> resourceDpi(Display* display);
-
-// 1440 / DPI; 15 (96 DPI) when the DPI is unknown.
-double twipsPerPixelForDpi(std::optional<double> dpi);
-
 // The part of `image` inside `area`, clipped to the image.
 Image cropImage(const Image& image, PixelRect area);
 

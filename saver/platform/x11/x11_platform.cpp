@@ -7,6 +7,7 @@
 #include "platform/monitor_layout.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_dpi.h"
 #include "platform/x11/x11_errors.h"
 #include "platform/x11/x11_hidden_pointer.h"
 #include "platform/x11/x11_host.h"
