@@ -71,7 +71,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 // Whether a process whose command line mentions `text` is running.
 bool processMentioning(const std::string& text) {
     for (const auto& e : fs::directory_iterator("/proc")) {
-        std::string cmdline = readFile(e.path() / "cmdline");
+        std::string cmdline = procFile(e.path() / "cmdline");
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         if (cmdline.find(text) != std::string::npos && cmdline.find("sszek --record") == std::string::npos)
             return true;
@@ -244,7 +244,7 @@ TEST(RecordingFaults, ASignalAtTheStartEndsTheRecordingThere) {
         const auto err = dir.path() / "err";
         // As soon as the program catches SIGTERM, which it does first thing.
         const auto catchesSigterm = [](pid_t pid) {
-            std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+            std::istringstream status(procFile("/proc/" + std::to_string(pid) + "/status"));
             for (std::string line; std::getline(status, line);)
                 if (line.rfind("SigCgt:", 0) == 0)
                     return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;

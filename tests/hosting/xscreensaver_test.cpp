@@ -36,7 +36,7 @@ std::set<pid_t> descendantsNamed(pid_t root, const std::string& comm) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = readFile(entry.path() / "stat");
+        const std::string stat = procFile(entry.path() / "stat");
         const auto open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 2));
@@ -142,8 +142,8 @@ public:
     std::string hackStates() const {
         std::string states;
         for (pid_t pid : hacks())
-            states += readFile("/proc/" + std::to_string(pid) + "/stat") +
-                      " wchan=" + readFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
+            states += procFile("/proc/" + std::to_string(pid) + "/stat") +
+                      " wchan=" + procFile("/proc/" + std::to_string(pid) + "/wchan") + "; ";
         return states;
     }
     // Tells the daemon to go, and whether it went.

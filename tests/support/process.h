@@ -7,6 +7,7 @@
 //   sszek::test::runWithError(argv, errFile, {"TMPDIR=/x"});  // standard error into a file
 //   Process p(argv, ChildSetup{...});      // files, environment, working folder and
 //                                          // address-space limit of its own
+//   procFile("/proc/123/stat");            // what /proc says, or "" once it has gone
 //
 // Header-only, POSIX.
 #pragma once
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -40,6 +42,26 @@ inline bool haveProgram(const std::string& name) {
         if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     }
     return false;
+}
+
+// A file under /proc, such as "/proc/123/cmdline", or empty when it cannot be
+// read. A process may end between the look at /proc and the read, which
+// then fails (ESRCH): a scan of the system's processes takes that as a
+// process that is gone, never as a fault of the test.
+inline std::string procFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) text.clear();
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 // Where a child's standard output and error go, and what it finds in its
