@@ -57,11 +57,11 @@ wait_for() {
   done
   status=running
 }
-# Starts /s and waits, at most $1 tenths of a second (default 10 s), until it
-# covers the screen in dark blue; sets pid, and took to the tenths of a second
-# that took (or "never").
+# Starts /s (or the switch $2) and waits, at most $1 tenths of a second
+# (default 10 s), until it covers the screen in dark blue; sets pid, and took
+# to the tenths of a second that took (or "never").
 start_show() {
-  wine sszek.scr /s >/dev/null 2>&1 &
+  wine sszek.scr "${2:-/s}" >/dev/null 2>&1 &
   pid=$!
   local start now
   start=$(date +%s%N)
@@ -145,6 +145,19 @@ if [ -n "$box" ]; then
   [ "$status" = 0 ] && pass "OK closed the About box, status 0" || { fail "the About box did not close ($status)"; end_show "$pid"; }
 else
   fail "/c opened no window titled SCRNSAVE:ZEK"
+  end_show "$pid"
+fi
+
+# The letter counts as written: /C is any other argument, which runs the saver.
+start_show 100 /C
+if [ "$took" != never ]; then
+  pass "/C covered the screen in RGB(0,0,64), as the saver, not the About box"
+  sleep 0.5
+  xdotool key a
+  wait_for "$pid" 50
+  [ "$status" = 0 ] || { fail "/C: the show did not end on a key ($status)"; end_show "$pid"; }
+else
+  fail "/C did not cover the screen in RGB(0,0,64) within 10 s: it did not run the saver"
   end_show "$pid"
 fi
 
