@@ -1,0 +1,33 @@
+// What an output shows, copied through wlroots' screencopy protocol
+// (zwlr_screencopy_manager_v1), for the outline picture of the desktop.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <chrono>
+#include <optional>
+
+#include "platform/platform.h"
+
+struct zwlr_screencopy_manager_v1;
+
+namespace sszek::platform::wayland {
+
+// How long a copy may take before the start goes on without it.
+inline constexpr std::chrono::milliseconds kScreencopyDeadline{2000};
+
+// The pixels `output` shows now, without the pointer, as 0x00RRGGBB at the
+// output's own pixel size, upright as `transform` (the output's
+// wl_output.geometry transform) says the user sees them. Runs on a queue of
+// its own, so none of the caller's listeners is called meanwhile; events
+// for the caller's queues that arrive meanwhile wait on those queues
+// (already read from the socket: wait with wl_display_prepare_read, which
+// says so, not a bare poll). nullopt, never an exit, when the compositor
+// reports a failure, offers no wl_shm format that can be read, does not
+// answer within `deadline`, an end signal comes, or the connection fails
+// (wl_display_get_error then says so).
+std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
+                                wl_output* output, wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL,
+                                std::chrono::milliseconds deadline = kScreencopyDeadline);
+
+}  // namespace sszek::platform::wayland
