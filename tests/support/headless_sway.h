@@ -6,6 +6,8 @@
 //   if (!sway.running()) FAIL() << sway.problem();
 //   sway.display();                            // Xwayland's ":N"; DISPLAY is set to it
 //   sway.command({"output", "HEADLESS-2", "mode", "1024x768"});   // 0 when sway did it
+//   wl_display_connect(sway.waylandSocket().c_str());   // a Wayland client of its own
+//   sway.runtimeDir() / "bg.png";          // a folder sway's user can read (its backgrounds)
 //
 // sway refuses to run as root: as root it runs as nobody, in a folder of its
 // own for XDG_RUNTIME_DIR, and lets root's clients onto Xwayland. Its
@@ -89,8 +91,11 @@ public:
                 return std::getline(in, display) && !display.empty();
             },
             std::chrono::seconds(30));
-        for (const auto& entry : std::filesystem::directory_iterator(run))
-            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket_ = entry.path().string();
+        for (const auto& entry : std::filesystem::directory_iterator(run)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("sway-ipc.", 0) == 0) socket_ = entry.path().string();
+            if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) waylandSocket_ = entry.path().string();
+        }
         if (!up || socket_.empty()) {
             problem_ = "sway or its Xwayland did not start: " + readFile(logs_.path() / "sway.log").substr(0, 2000);
             stop();
@@ -114,6 +119,10 @@ public:
     bool running() const { return !display_.empty(); }
     const std::string& display() const { return display_; }
     const std::string& problem() const { return problem_; }
+    // The compositor's own socket, as an absolute path (WAYLAND_DISPLAY may be one).
+    const std::string& waylandSocket() const { return waylandSocket_; }
+    // sway's XDG_RUNTIME_DIR: what is put there sway and its clients can read.
+    const std::filesystem::path& runtimeDir() const { return runtime_.path(); }
 
     // Runs `swaymsg ARGS...` as sway's user; its exit status.
     int command(const std::vector<std::string>& args) const {
@@ -152,6 +161,7 @@ private:
     TempDir logs_;
     std::optional<Process> sway_;
     std::string socket_;
+    std::string waylandSocket_;
     std::string display_;
     std::string problem_;
     std::optional<std::string> savedDisplay_;

@@ -13,23 +13,9 @@
 #include "platform/end_signals.h"
 #include "platform/input_wait.h"
 #include "platform/wayland/wayland_shm_image.h"
-#include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 namespace sszek::platform::wayland {
 namespace {
-
-template <auto destroy>
-struct Destroyer {
-    template <typename T>
-    void operator()(T* p) const {
-        if (p) destroy(p);
-    }
-};
-
-using EventQueue = std::unique_ptr<wl_event_queue, Destroyer<wl_event_queue_destroy>>;
-using Frame = std::unique_ptr<zwlr_screencopy_frame_v1, Destroyer<zwlr_screencopy_frame_v1_destroy>>;
-using Pool = std::unique_ptr<wl_shm_pool, Destroyer<wl_shm_pool_destroy>>;
-using Buffer = std::unique_ptr<wl_buffer, Destroyer<wl_buffer_destroy>>;
 
 // A wrapper of the caller's proxy that sends on our queue; the caller's
 // proxy itself is left as it was.
@@ -103,13 +89,13 @@ FrameState& stateOf(void* data) { return *static_cast<FrameState*>(data); }
 
 const zwlr_screencopy_frame_v1_listener kFrameEvents = {
     .buffer =
-        [](void* data, zwlr_screencopy_frame_v1* frame, std::uint32_t format, std::uint32_t width,
-           std::uint32_t height, std::uint32_t stride) {
+        [](void* data, zwlr_screencopy_frame_v1* frame, std::uint32_t format, std::uint32_t width, std::uint32_t height,
+           std::uint32_t stride) {
             FrameState& s = stateOf(data);
             const bool fits = width <= INT_MAX && height <= INT_MAX && stride <= INT_MAX;
             if (fits && readableShmFormat(format) && (!s.layout || preferShmFormat(format, s.layout->format)))
-                s.layout = ShmLayout{format, static_cast<int>(width), static_cast<int>(height),
-                                     static_cast<int>(stride)};
+                s.layout =
+                    ShmLayout{format, static_cast<int>(width), static_cast<int>(height), static_cast<int>(stride)};
             // Before version 3 this one offer is all there is.
             if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(frame)) < 3) s.offersDone = true;
         },
@@ -140,8 +126,7 @@ bool dispatchUntil(wl_display* display, wl_event_queue* queue, const std::functi
             wl_display_cancel_read(display);
             return false;
         }
-        pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (flushed < 0 ? POLLOUT : 0)), 0},
-                         {endSignalFd(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (flushed < 0 ? POLLOUT : 0)), 0}, {endSignalFd(), POLLIN, 0}};
         const int n = ::poll(fds, 2, *timeout);
         if (n < 0 && errno != EINTR) {
             wl_display_cancel_read(display);
@@ -167,7 +152,7 @@ std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencop
     if (!display || !shm || !manager || !output || wl_display_get_error(display) != 0) return std::nullopt;
     const WaitClock::time_point end = WaitClock::now() + deadline;
     // Declared first, so that it outlives every proxy made on it.
-    const EventQueue queue(wl_display_create_queue(display));
+    const WlPtr<wl_event_queue> queue(wl_display_create_queue(display));
     if (!queue) return std::nullopt;
     const auto managerOnQueue = wrapOnQueue(manager, queue.get());
     const auto shmOnQueue = wrapOnQueue(shm, queue.get());
@@ -175,7 +160,8 @@ std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencop
 
     FrameState state;
     // The pointer stays out: the outline is of the desktop alone.
-    const Frame frame(zwlr_screencopy_manager_v1_capture_output(managerOnQueue.get(), 0, output));
+    const WlPtr<zwlr_screencopy_frame_v1> frame(
+        zwlr_screencopy_manager_v1_capture_output(managerOnQueue.get(), 0, output));
     if (!frame) return std::nullopt;
     zwlr_screencopy_frame_v1_add_listener(frame.get(), &kFrameEvents, &state);
     if (!dispatchUntil(
@@ -188,12 +174,13 @@ std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencop
     if (!usableShmLayout(layout, size) || size > INT32_MAX) return std::nullopt;
     const SharedMemory memory(size);
     if (!memory.valid()) return std::nullopt;
-    Buffer buffer;
+    WlPtr<wl_buffer> buffer;
     {
-        const Pool pool(wl_shm_create_pool(shmOnQueue.get(), memory.file.get(), static_cast<std::int32_t>(size)));
+        const WlPtr<wl_shm_pool> pool(
+            wl_shm_create_pool(shmOnQueue.get(), memory.file.get(), static_cast<std::int32_t>(size)));
         if (!pool) return std::nullopt;
-        buffer.reset(wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride,
-                                               layout.format));
+        buffer.reset(
+            wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride, layout.format));
     }
     if (!buffer) return std::nullopt;
     zwlr_screencopy_frame_v1_copy(frame.get(), buffer.get());

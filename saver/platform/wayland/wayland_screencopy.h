@@ -2,16 +2,26 @@
 // (zwlr_screencopy_manager_v1), for the outline picture of the desktop.
 #pragma once
 
-#include <wayland-client.h>
-
 #include <chrono>
 #include <optional>
 
 #include "platform/platform.h"
-
-struct zwlr_screencopy_manager_v1;
+#include "platform/wayland/wayland_handles.h"
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 namespace sszek::platform::wayland {
+
+template <>
+struct WlDestroy<zwlr_screencopy_manager_v1> {
+    static void destroy(zwlr_screencopy_manager_v1* p) { zwlr_screencopy_manager_v1_destroy(p); }
+};
+template <>
+struct WlDestroy<zwlr_screencopy_frame_v1> {
+    static void destroy(zwlr_screencopy_frame_v1* p) { zwlr_screencopy_frame_v1_destroy(p); }
+};
+
+// The newest version of the protocol this code speaks.
+inline constexpr std::uint32_t kScreencopyVersion = 3;
 
 // How long a copy may take before the start goes on without it.
 inline constexpr std::chrono::milliseconds kScreencopyDeadline{2000};

@@ -116,16 +116,12 @@ Image applyOutputTransform(const Image& image, std::int32_t transform) {
         source = [](int x, int y, int w, int) { return Source{w - 1 - y, x}; };
         sideways = true;
         break;
-    case WL_OUTPUT_TRANSFORM_FLIPPED:
-        source = [](int x, int y, int w, int) { return Source{w - 1 - x, y}; };
-        break;
+    case WL_OUTPUT_TRANSFORM_FLIPPED: source = [](int x, int y, int w, int) { return Source{w - 1 - x, y}; }; break;
     case WL_OUTPUT_TRANSFORM_FLIPPED_90:
         source = [](int x, int y, int, int) { return Source{y, x}; };
         sideways = true;
         break;
-    case WL_OUTPUT_TRANSFORM_FLIPPED_180:
-        source = [](int x, int y, int, int h) { return Source{x, h - 1 - y}; };
-        break;
+    case WL_OUTPUT_TRANSFORM_FLIPPED_180: source = [](int x, int y, int, int h) { return Source{x, h - 1 - y}; }; break;
     case WL_OUTPUT_TRANSFORM_FLIPPED_270:
         source = [](int x, int y, int w, int h) { return Source{w - 1 - y, h - 1 - x}; };
         sideways = true;
