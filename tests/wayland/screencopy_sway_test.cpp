@@ -87,8 +87,8 @@ protected:
 std::unique_ptr<sszek::test::HeadlessSway> ScreencopyOnSway::sway_;
 
 // Each output's copy is its own picture, at its size, the right way up and
-// round, also where the output is turned (sway's "90" is the protocol's
-// 270) or mirrored.
+// round, also where the output is turned or mirrored, in all eight ways
+// (sway's "90" is the protocol's 270).
 TEST_F(ScreencopyOnSway, EachOutputIsCopiedAsItShows) {
     struct Case {
         std::string output;
@@ -96,15 +96,17 @@ TEST_F(ScreencopyOnSway, EachOutputIsCopiedAsItShows) {
         int width, height;  // as the output stands
     };
     const Case cases[] = {
-        {"HEADLESS-1", "normal", 1920, 1080},  {"HEADLESS-2", "normal", 1280, 1024},
-        {"HEADLESS-2", "90", 1024, 1280},      {"HEADLESS-2", "flipped-90", 1024, 1280},
-        {"HEADLESS-1", "flipped", 1920, 1080}, {"HEADLESS-1", "180", 1920, 1080},
+        {"HEADLESS-1", "normal", 1920, 1080},      {"HEADLESS-2", "normal", 1280, 1024},
+        {"HEADLESS-2", "90", 1024, 1280},          {"HEADLESS-2", "270", 1024, 1280},
+        {"HEADLESS-2", "flipped-90", 1024, 1280},  {"HEADLESS-2", "flipped-270", 1024, 1280},
+        {"HEADLESS-1", "flipped", 1920, 1080},     {"HEADLESS-1", "180", 1920, 1080},
+        {"HEADLESS-1", "flipped-180", 1920, 1080},
     };
     std::uint32_t blue = 0x20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output + " " + c.transform);
         ASSERT_EQ(sway_->command({"output", c.output, "transform", c.transform}), 0);
-        EXPECT_EQ(copyShows(c.output, knownPicture(c.width, c.height, blue += 0x20)), "");
+        EXPECT_EQ(copyShows(c.output, knownPicture(c.width, c.height, blue += 0x18)), "");
     }
     for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) sway_->command({"output", output, "transform", "normal"});
 }
