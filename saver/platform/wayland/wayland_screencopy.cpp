@@ -12,6 +12,7 @@
 
 #include "platform/end_signals.h"
 #include "platform/input_wait.h"
+#include "platform/wayland/wayland_shm_buffer.h"
 #include "platform/wayland/wayland_shm_image.h"
 
 namespace sszek::platform::wayland {
@@ -189,6 +190,38 @@ std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencop
         return std::nullopt;
     if (state.failed) return std::nullopt;
     return imageFromShm(memory.mapping.bytes(), layout, state.yInvert, transform);
+}
+
+std::optional<Image> copyDesktop(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
+                                 std::span<const OutputArea> areas, PixelSize size,
+                                 std::chrono::milliseconds deadline) {
+    if (size.width <= 0 || size.height <= 0) return std::nullopt;
+    const WaitClock::time_point end = WaitClock::now() + deadline;
+    Image desktop{size.width, size.height,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) * size.height)};
+    bool any = false;
+    for (const OutputArea& area : areas) {
+        const PixelRect r = clipRect(area.rect, PixelRect{0, 0, size.width, size.height});
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - WaitClock::now());
+        if (r.empty() || left.count() <= 0) continue;
+        const std::optional<Image> copy = copyOutput(display, shm, manager, area.output, area.transform, left);
+        if (!copy) continue;
+        any = true;
+        // The area's own size is what the show draws at; a copy of another
+        // (a scale the compositor rounds differently) is fitted to it.
+        for (int y = 0; y < r.height; ++y) {
+            const int sy =
+                static_cast<int>(static_cast<long long>(y + r.y - area.rect.y) * copy->height / area.rect.height);
+            std::uint32_t* row = desktop.pixels.data() + static_cast<std::size_t>(r.y + y) * size.width + r.x;
+            for (int x = 0; x < r.width; ++x) {
+                const int sx =
+                    static_cast<int>(static_cast<long long>(x + r.x - area.rect.x) * copy->width / area.rect.width);
+                row[x] = copy->at(sx, sy);
+            }
+        }
+    }
+    if (!any) return std::nullopt;
+    return desktop;
 }
 
 }  // namespace sszek::platform::wayland

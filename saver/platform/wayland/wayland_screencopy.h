@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 
 #include "platform/platform.h"
 #include "platform/wayland/wayland_handles.h"
@@ -39,5 +40,20 @@ inline constexpr std::chrono::milliseconds kScreencopyDeadline{2000};
 std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
                                 wl_output* output, wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL,
                                 std::chrono::milliseconds deadline = kScreencopyDeadline);
+
+// Where an output's pixels go in the picture of the whole desktop.
+struct OutputArea {
+    wl_output* output = nullptr;
+    wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    PixelRect rect;  // in the desktop's picture, in pixels
+};
+
+// The desktop as the outputs show it now, a picture of `size` with each
+// output's copy in its area (resized to it, nearest pixel, where the copy's
+// size differs) and black where no output is or a copy failed. All the
+// copies share one deadline. nullopt when not one output could be copied.
+std::optional<Image> copyDesktop(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
+                                 std::span<const OutputArea> areas, PixelSize size,
+                                 std::chrono::milliseconds deadline = kScreencopyDeadline);
 
 }  // namespace sszek::platform::wayland
