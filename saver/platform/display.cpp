@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/sdl_module.h"
 #include "platform/x11/x11_platform.h"
 
 namespace sszek::platform {
@@ -21,7 +20,7 @@ bool haveDisplay(const std::string& displayName) {
     return false;
 }
 
-// SDL opens the display that $DISPLAY names; so do the children we start.
+// The children we start open the display that $DISPLAY names.
 void useDisplay(const std::string& displayName) {
     if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
 }
@@ -37,13 +36,17 @@ std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     // Xlib straight wherever there is an X display: a fraction of the
     // libraries to load and of the round trips to start.
     if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
-    return SdlModule::load()->openPlatform(options);
+    throw PlatformError(
+        "sszek: only WAYLAND_DISPLAY is set, and this build draws on X alone; run it where DISPLAY is set "
+        "(Xwayland), or record the show: sszek --record DIR");
 }
 
 bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {
     if (!haveDisplay(displayName)) return false;
-    useDisplay(displayName);
-    return SdlModule::load()->showMessageBox(title, text);
+    // No box of our own yet: the caller prints the text.
+    (void)title;
+    (void)text;
+    return false;
 }
 
 }  // namespace sszek::platform
