@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
 
 namespace sszek::platform {
@@ -10,6 +11,11 @@ namespace {
 bool haveXDisplay(const std::string& displayName) {
     if (!displayName.empty()) return true;
     const char* value = std::getenv("DISPLAY");
+    return value && *value;
+}
+
+bool haveWaylandDisplay() {
+    const char* value = std::getenv("WAYLAND_DISPLAY");
     return value && *value;
 }
 
@@ -30,15 +36,20 @@ void useDisplay(const std::string& displayName) {
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     if (!haveDisplay(options.displayName))
         throw PlatformError(
-            "sszek: no display to draw on (DISPLAY is not set); start it in an X session, or record the show "
-            "without one: sszek --record DIR");
+            "sszek: no display to draw on (neither WAYLAND_DISPLAY nor DISPLAY is set); start it in a Wayland or X "
+            "session, or record the show without one: sszek --record DIR");
     useDisplay(options.displayName);
-    // Xlib straight wherever there is an X display: a fraction of the
-    // libraries to load and of the round trips to start.
-    if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
-    throw PlatformError(
-        "sszek: only WAYLAND_DISPLAY is set, and this build draws on X alone; run it where DISPLAY is set "
-        "(Xwayland), or record the show: sszek --record DIR");
+    // A host's window is an X window, and a display named on the command
+    // line is an X display; otherwise the session's own compositor first.
+    const bool x = options.mode == DisplayMode::Host || !options.displayName.empty() || !haveWaylandDisplay();
+    if (x) {
+        if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
+        throw PlatformError(
+            "sszek: a screen-saver host's window is an X window, and this session has only Wayland (DISPLAY is "
+            "not set); run the host under X or Xwayland, or start sszek on its own (without --root or "
+            "--window-id)");
+    }
+    return wayland::openPlatform(options);
 }
 
 bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {

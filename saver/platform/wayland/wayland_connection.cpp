@@ -12,9 +12,10 @@ namespace sszek::platform::wayland {
 struct OutputEvents {
     static Output& of(void* data) { return *static_cast<Output*>(data); }
     static void geometry(void* data, wl_output*, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t,
-                         std::int32_t, const char*, const char*, std::int32_t) {
+                         std::int32_t, const char*, const char*, std::int32_t transform) {
         of(data).x = x;
         of(data).y = y;
+        of(data).transform = static_cast<wl_output_transform>(transform);
     }
     static void mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
                      std::int32_t) {

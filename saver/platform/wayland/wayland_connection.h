@@ -25,6 +25,7 @@ struct Output {
     int y = 0;
     PixelSize mode;  // the current mode, in the output's own pixels
     int scale = 1;
+    wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL;
     bool done = false;
     Connection* owner = nullptr;
 };
