@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/end_signals.h"
@@ -61,13 +62,19 @@ private:
     std::optional<InstanceLock> lock_;
     std::uint32_t background_ = 0;
     bool outputsChanged_ = false;
+    // Outputs whose surface the compositor closed while they stayed (one
+    // switched off): a surface again once they change.
+    std::set<std::uint32_t> closedOn_;
     bool shown_ = false;
 };
 
 WaylandPlatform::WaylandPlatform(const DisplayOptions& options) : options_(options) {
     input_ = std::make_unique<SeatInput>(
         connection_, [this](wl_surface* s) { return find(s); }, queue_);
-    connection_.onOutputsChanged([this] { outputsChanged_ = true; });
+    connection_.onOutputsChanged([this](std::uint32_t name) {
+        outputsChanged_ = true;
+        closedOn_.erase(name);
+    });
     if (fullScreen()) {
         followOutputs();
         if (surfaces_.empty())
@@ -122,6 +129,7 @@ void WaylandPlatform::followOutputs() {
     });
     std::vector<std::unique_ptr<Surface>> ordered;
     for (const Output* o : outputs) {
+        if (closedOn_.count(o->name)) continue;
         auto have = std::find_if(surfaces_.begin(), surfaces_.end(),
                                  [&](const auto& s) { return s && s->outputName() == o->name; });
         if (have != surfaces_.end()) {
@@ -266,14 +274,17 @@ void WaylandPlatform::settle() {
     const bool closed = std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->closed(); });
     if (closed) {
         // A surface closes before its output's removal arrives, or because
-        // the compositor wants the show to end: which, the next events say.
+        // the output was switched off, or because the compositor wants the
+        // show to end; a window closed ends it.
         connection_.roundtrip();
         const std::vector<const Output*> outputs = connection_.outputs();
-        for (const auto& s : surfaces_)
-            if (s->closed() && (!fullScreen() || std::any_of(outputs.begin(), outputs.end(), [&](const Output* o) {
-                    return o->name == s->outputName();
-                })))
-                queue_.push_back(InputEvent{InputKind::Close, 0, 0});
+        for (const auto& s : surfaces_) {
+            if (!s->closed()) continue;
+            if (!fullScreen()) queue_.push_back(InputEvent{InputKind::Close, 0, 0});
+            if (std::any_of(outputs.begin(), outputs.end(),
+                            [&](const Output* o) { return o->name == s->outputName(); }))
+                closedOn_.insert(s->outputName());
+        }
         std::erase_if(surfaces_, [this](const std::unique_ptr<Surface>& s) {
             if (s->closed()) input_->forget(s.get());
             return s->closed();
