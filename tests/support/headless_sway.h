@@ -5,7 +5,7 @@
 //
 //   sszek::test::HeadlessSway sway;            // 1920x1080 beside 1280x1024
 //   if (!sway.running()) FAIL() << sway.problem();
-//   sway.display();                            // Xwayland's ":N"; DISPLAY is set to it
+//   sway.display();                            // Xwayland's ":N"; DISPLAY is set to it, WAYLAND_DISPLAY unset
 //   sway.command({"output", "HEADLESS-2", "mode", "1024x768"});   // 0 when sway did it
 //   wl_display_connect(sway.waylandSocket().c_str());   // a Wayland client of its own
 //   sway.runtimeDir() / "bg.png";          // a folder sway's user can read (its backgrounds)
@@ -143,6 +143,10 @@ public:
         display_ = display;
         if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
         ::setenv("DISPLAY", display_.c_str(), 1);
+        // An X client, which a Wayland session around the tests must not
+        // turn into a client of that session.
+        if (const char* w = std::getenv("WAYLAND_DISPLAY")) savedWayland_ = w;
+        ::unsetenv("WAYLAND_DISPLAY");
     }
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
@@ -153,6 +157,7 @@ public:
             ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
         else
             ::unsetenv("DISPLAY");
+        if (savedWayland_) ::setenv("WAYLAND_DISPLAY", savedWayland_->c_str(), 1);
     }
 
     bool running() const { return !wayland_.empty(); }
@@ -248,6 +253,7 @@ private:
     std::string display_;
     std::string problem_;
     std::optional<std::string> savedDisplay_;
+    std::optional<std::string> savedWayland_;
 };
 
 }  // namespace sszek::test

@@ -173,6 +173,39 @@ TEST_F(WaylandOnSway, AnOutputThatComesGivesResizedAndAMonitorOfItsOwn) {
     EXPECT_EQ(p->screen().size.width, 3200 + added.rect.width);
 }
 
+TEST_F(WaylandOnSway, AScaledOutputIsDrawnAtItsRealPixels) {
+    auto p = open();
+    p->show();
+    ASSERT_EQ(sway_->command({"output", "HEADLESS-2", "scale", "2"}), 0);
+    const auto restore = [] { sway_->command({"output", "HEADLESS-2", "scale", "1"}); };
+    std::vector<Monitor> monitors;
+    const bool scaled = eventually(
+        [&] {
+            p->waitInput(20ms);
+            monitors = p->monitors();
+            // (A test before may have added a third output.)
+            return monitors.size() >= 2 && monitors[1].twipsPerPixelX == 7.5;
+        },
+        5s);
+    if (!scaled) restore();
+    ASSERT_TRUE(scaled) << "the twips per pixel did not follow the scale: " << monitors.size() << " monitors, "
+                        << (monitors.size() > 1 ? monitors[1].twipsPerPixelX : 0.0);
+    // As many pixels as the output has, each half as wide in twips.
+    EXPECT_EQ(monitors[1].rect, (PixelRect{1920, 0, 1280, 1024}));
+    EXPECT_DOUBLE_EQ(monitors[0].twipsPerPixelX, 15.0);
+    const FrameBuffer frame = p->frameBuffer();
+    fill(frame, {1920, 0, 1280, 1024}, 0x336699);
+    const PixelRect all{1920, 0, 1280, 1024};
+    p->present({&all, 1});
+    EXPECT_TRUE(eventually(
+        [&] {
+            p->waitInput(0ms);
+            return shows("HEADLESS-2", {0, 0, 1280, 1024}, 0x336699);
+        },
+        5s));
+    restore();
+}
+
 TEST_F(WaylandOnSway, KeysGoDownWithTheKeyADialogAnswersTo) {
     auto p = open();
     p->show();
