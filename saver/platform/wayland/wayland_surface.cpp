@@ -26,6 +26,10 @@ Surface::Surface(Connection& connection, const SurfaceSetup& setup, const FrameB
         wp_fractional_scale_v1_add_listener(fractional_.get(), &listener, this);
     }
     wl_output* output = setup_.output ? setup_.output->output.get() : nullptr;
+    // The output may go before the surface does: only its name is kept.
+    setup_.output = nullptr;
+    static constexpr wl_surface_listener surfaceListener{entered, [](void*, wl_surface*, wl_output*) {}};
+    wl_surface_add_listener(surface_.get(), &surfaceListener, this);
     if (setup_.role == SurfaceRole::Layer) {
         layer_.reset(zwlr_layer_shell_v1_get_layer_surface(g.layerShell.get(), surface_.get(), output,
                                                            ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "sszek"));
@@ -99,7 +103,7 @@ void Surface::outputScale(int scale) {
 
 void Surface::enteredScale(int scale) {
     // A window takes the scale of the sharpest output it lies on.
-    if (setup_.output || scale <= intScale_) return;
+    if (outputName_ || scale <= intScale_) return;
     intScale_ = scale;
     resize();
 }
@@ -129,9 +133,10 @@ void Surface::xdgConfigure(void* data, xdg_surface* surface, std::uint32_t seria
     PixelSize size = s.pending_;
     // No size: ours to choose. A fullscreen one takes its output's.
     if (size.width <= 0 || size.height <= 0) {
-        if (s.setup_.role == SurfaceRole::Fullscreen && s.setup_.output && s.setup_.output->mode.width > 0) {
-            const int scale = std::max(1, s.setup_.output->scale);
-            size = PixelSize{s.setup_.output->mode.width / scale, s.setup_.output->mode.height / scale};
+        const Output* output = s.output();
+        if (s.setup_.role == SurfaceRole::Fullscreen && output && output->mode.width > 0) {
+            const int scale = std::max(1, output->scale);
+            size = PixelSize{output->mode.width / scale, output->mode.height / scale};
         } else if (s.logical_.width > 0) {
             size = s.logical_;
         } else {
@@ -140,6 +145,17 @@ void Surface::xdgConfigure(void* data, xdg_surface* surface, std::uint32_t seria
     }
     if (s.setup_.role == SurfaceRole::Dialog) size = s.setup_.windowSize;
     s.configure(std::max(1, size.width), std::max(1, size.height));
+}
+
+const Output* Surface::output() const {
+    for (const Output* o : connection_.outputs())
+        if (o->name == outputName_) return o;
+    return nullptr;
+}
+
+void Surface::entered(void* data, wl_surface*, wl_output* output) {
+    for (const Output* o : of(data).connection_.outputs())
+        if (o->output.get() == output) of(data).enteredScale(o->scale);
 }
 
 void Surface::preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {

@@ -27,7 +27,7 @@ enum class SurfaceRole {
 
 struct SurfaceSetup {
     SurfaceRole role = SurfaceRole::Layer;
-    const Output* output = nullptr;  // Layer and Fullscreen
+    const Output* output = nullptr;  // Layer and Fullscreen; read while the surface is made
     std::string title;               // the toplevels'
     PixelSize windowSize;            // Window and Dialog, in the surface's own units
 };
@@ -80,9 +80,12 @@ private:
     static void xdgConfigure(void* data, xdg_surface*, std::uint32_t serial);
     static void toplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height, wl_array*);
     static void toplevelClose(void* data, xdg_toplevel*);
+    static void entered(void* data, wl_surface*, wl_output* output);
     static void frameDone(void* data, wl_callback*, std::uint32_t);
     static void preferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale);
 
+    // Its output while it is there; nullptr for a window.
+    const Output* output() const;
     void configure(int width, int height);
     void resize();
     void commit();
