@@ -14,19 +14,19 @@ bool haveXDisplay(const std::string& displayName) {
     return value && *value;
 }
 
-bool haveDisplay(const std::string& displayName) {
-    if (!displayName.empty()) return true;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
-
 // SDL opens the display that $DISPLAY names; so do the children we start.
 void useDisplay(const std::string& displayName) {
     if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
 }
 
 }  // namespace
+
+bool haveDisplay(const std::string& displayName) {
+    if (!displayName.empty()) return true;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
 
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     if (!haveDisplay(options.displayName))
@@ -38,12 +38,6 @@ std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     // libraries to load and of the round trips to start.
     if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
     return SdlModule::load()->openPlatform(options);
-}
-
-bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {
-    if (!haveDisplay(displayName)) return false;
-    useDisplay(displayName);
-    return SdlModule::load()->showMessageBox(title, text);
 }
 
 }  // namespace sszek::platform

@@ -1,6 +1,8 @@
 #include "platform/x11/x11_input.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 
@@ -16,6 +18,19 @@ namespace {
 // came for a while, and while one goes on, now and then.
 constexpr auto kBurstPause = std::chrono::milliseconds(50);
 constexpr auto kLongestBurst = std::chrono::milliseconds(250);
+
+// The key as a dialog tells keys apart: by what the key's first symbol
+// is, whatever the modifiers (Shift+Return still answers the box).
+Key keyOf(const XKeyEvent& event) {
+    XKeyEvent plain = event;
+    switch (XLookupKeysym(&plain, 0)) {
+    case XK_Return:
+    case XK_KP_Enter: return Key::Enter;
+    case XK_Escape: return Key::Escape;
+    case XK_space: return Key::Space;
+    default: return Key::Other;
+    }
+}
 
 }  // namespace
 
@@ -128,7 +143,7 @@ void InputQueue::translate(const XEvent& event) {
         }
         break;
     case KeyPress:
-        if (!hosted_) queued_.push_back(InputEvent{InputKind::KeyDown, 0, 0});
+        if (!hosted_) queued_.push_back(InputEvent{InputKind::KeyDown, 0, 0, keyOf(event.xkey)});
         break;
     case ButtonPress:
         // Buttons 4 to 7 are the wheel's turns, not presses.

@@ -21,6 +21,21 @@
 namespace sszek::platform::x11 {
 namespace {
 
+// Where a box the user should see now belongs: the monitor the pointer is
+// on (where they look), else the first, else the whole screen.
+PixelRect monitorUnderPointer(Display* d, PixelRect screen, double twipsPerPixel) {
+    const std::vector<Monitor> monitors = readMonitors(d, twipsPerPixel, twipsPerPixel);
+    if (monitors.empty()) return screen;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask))
+        for (const Monitor& m : monitors)
+            if (x >= m.rect.x && y >= m.rect.y && x < m.rect.x + m.rect.width && y < m.rect.y + m.rect.height)
+                return m.rect;
+    return monitors.front().rect;
+}
+
 class XlibPlatform final : public Platform {
 public:
     explicit XlibPlatform(const DisplayOptions& options);
@@ -81,6 +96,14 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
         const int w = std::max(1, options_.windowSize.width), h = std::max(1, options_.windowSize.height);
         const PixelRect area{(screenArea_.width - w) / 2, (screenArea_.height - h) / 2, w, h};
         own_ = std::make_unique<OwnWindow>(connection_, OwnWindow::Kind::Ordinary, area, options_.title);
+        windowSize = PixelSize{w, h};
+        break;
+    }
+    case DisplayMode::Dialog: {
+        const int w = std::max(1, options_.windowSize.width), h = std::max(1, options_.windowSize.height);
+        const PixelRect on = monitorUnderPointer(d, screenArea_, twipsPerPixel);
+        const PixelRect area{on.x + (on.width - w) / 2, on.y + (on.height - h) / 2, w, h};
+        own_ = std::make_unique<OwnWindow>(connection_, OwnWindow::Kind::Dialog, area, options_.title);
         windowSize = PixelSize{w, h};
         break;
     }
