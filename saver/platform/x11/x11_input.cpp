@@ -110,12 +110,29 @@ void InputQueue::settle() {
     exposed_.clear();
 }
 
+void InputQueue::takeFocus() {
+    takeFocus_ = false;
+    // A window manager gives the focus to the windows it maps; without one
+    // the keys go wherever the pointer is, and the box would not hear them.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus != PointerRoot && focus != None) return;
+    // The window may be gone again already: then there is nothing to focus.
+    ErrorTrap trap(display_);
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    trap.failed();
+}
+
 void InputQueue::translate(const XEvent& event) {
     if (monitors_ && monitors_->note(event)) return;
     switch (event.type) {
     case ClientMessage:
         if (!hosted_ && static_cast<unsigned long>(event.xclient.data.l[0]) == closeRequest_)
             queued_.push_back(InputEvent{InputKind::Close, 0, 0});
+        break;
+    case MapNotify:
+        if (event.xmap.window == window_ && takeFocus_) takeFocus();
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == window_) windowGone_ = true;

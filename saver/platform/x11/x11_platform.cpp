@@ -130,6 +130,7 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
     frame_ = std::make_unique<WindowFrame>(d, window_, logicalSize_, windowSize);
     input_ = std::make_unique<InputQueue>(d, *frame_, window_, hosted(), connection_.atoms().wmDeleteWindow,
                                           monitors_.get());
+    if (options_.mode == DisplayMode::Dialog) input_->takeFocusWhenMapped();
     if (!logicalSize_) twipsPerPixel_ = twipsPerPixel;
 }
 
