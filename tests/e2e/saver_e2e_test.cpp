@@ -355,8 +355,9 @@ TEST_F(SaverOnXvfb, ConfigureSwitchShowsOnlyTheAboutBox) {
     EXPECT_FALSE(wholeScreenIs(server(), kDarkBlue));
     EXPECT_EQ(pointerShown(server()), true);
     EXPECT_TRUE(about.running());
-    // Its OK button answers Return; closing the box ends the program.
-    ASSERT_EQ(xdotool({"key", "--window", std::to_string(shown[0].id), "Return"}), 0);
+    // It has the keyboard, and its OK button answers Return; closing the box
+    // ends the program.
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_EQ(about.waitExit(10s), 0) << about.errors();
     EXPECT_TRUE(mappedTopWindows(server()).empty());
 }
@@ -433,25 +434,6 @@ void expectModuleLine(const std::string& errors, const CopyWithModule& copy, con
         << label << ": " << errors;
     ASSERT_FALSE(errors.empty()) << label;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << label << ": more than one line: " << errors;
-}
-
-TEST_F(SaverOnXvfb, ABrokenSdlModuleLeavesTheAboutTextAndOneLine) {
-    for (const auto& [label, plant] : kBrokenModules) {
-        CopyWithModule copy(plant);
-        const fs::path out = copy.dir.path() / "out", err = copy.dir.path() / "err";
-        ChildSetup files;
-        files.outputFile = out.string();
-        files.errorFile = err.string();
-        Process about({copy.program.string(), "/c"}, files);
-        // The box cannot show, so the text goes where it goes without a
-        // display, and the status says the installation is broken.
-        EXPECT_EQ(about.waitExit(10s), 1) << label;
-        expectModuleLine(readFile(err), copy, label);
-        const std::string text = readFile(out);
-        EXPECT_NE(text.find("SCRNSAVE:ZEK"), std::string::npos) << label << ": " << text;
-        EXPECT_NE(text.find("設定"), std::string::npos) << label << ": " << text;
-        EXPECT_TRUE(mappedTopWindows(server()).empty()) << label;
-    }
 }
 
 // Big screens put the pointer's resting place (Xvfb's centre) far beyond

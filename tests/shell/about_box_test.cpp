@@ -78,7 +78,8 @@ TEST(AboutBoxLayout, TheIconTextAndButtonLieApartInsideABoxSizedToTheText) {
 
 TEST(AboutBoxLayout, ALongerTextMakesAWiderBoxAndOneLineSitsBesideTheIconsMiddle) {
     shell::AboutBox shortText("設定なし", 96.0);
-    shell::AboutBox longText("設定できる項目はありません。設定できる項目はありません。設定できる項目はありません。", 96.0);
+    shell::AboutBox longText("設定できる項目はありません。設定できる項目はありません。設定できる項目はありません。",
+                             96.0);
     EXPECT_GT(longText.size().width, shortText.size().width + 200);
     EXPECT_GT(longText.textArea().width, 400);
     const PixelRect icon = shortText.icon(), line = shortText.textArea();
@@ -160,7 +161,7 @@ TEST_F(AboutBoxOnAPlatform, ItShowsTheIconTheTextAndAFocusedOkAndEndsAtTheClosin
     EXPECT_TRUE(isBlue(dialog.pixel(cx, icon.y + icon.height / 8)));
     EXPECT_EQ(dialog.pixel(cx, icon.y + icon.height * 19 / 32), 0xFFFFFFu);  // the stem
     EXPECT_EQ(dialog.pixel(cx, icon.y + icon.height * 9 / 32), 0xFFFFFFu);   // the dot
-    EXPECT_TRUE(isBlue(dialog.pixel(cx, icon.y + icon.height * 12 / 32)));    // between them
+    EXPECT_TRUE(isBlue(dialog.pixel(cx, icon.y + icon.height * 12 / 32)));   // between them
     EXPECT_EQ(dialog.pixel(icon.x, icon.y), 0xFFFFFFu);
     EXPECT_EQ(dialog.pixel(icon.x + icon.width - 1, icon.y + icon.height - 1), 0xFFFFFFu);
     const int blue = count(icon, isBlue);
