@@ -318,6 +318,47 @@ TEST_F(AboutBoxOnXvfb, ItShowsTheIconTheTextAndTheButtonWhereAMessageBoxHasThem)
     EXPECT_GT(rowsWithText, 20);
 }
 
+TEST(AboutBoxOnTwoMonitors, ItIsCentredOnTheMonitorThePointerIsOn) {
+    ASSERT_TRUE(sszek::test::haveProgram("xdotool") && sszek::test::haveProgram("xrandr"))
+        << "needs xdotool and xrandr (apt-get install xdotool x11-xserver-utils)";
+    Xvfb server("1280x480x24");
+    ASSERT_TRUE(server.running()) << server.problem();
+    ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1);
+    // Two monitors side by side, as RandR reports them.
+    ASSERT_EQ(sszek::test::run({"xrandr", "--setmonitor", "left", "640/170x480/130+0+0", "none"}), 0);
+    ASSERT_EQ(sszek::test::run({"xrandr", "--setmonitor", "right", "640/170x480/130+640+0", "none"}), 0);
+    for (const int monitorX : {640, 0}) {
+        SCOPED_TRACE(monitorX);
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(monitorX + 100), "100"}), 0);
+        AboutRun run;
+        std::optional<DialogWindow> w;
+        ASSERT_TRUE(eventually([&] { return (w = findDialog(server)).has_value(); }, 10s)) << run.errors();
+        EXPECT_LE(std::abs(w->x - (monitorX + (640 - w->width) / 2)), 1) << w->x;
+        EXPECT_LE(std::abs(w->y - (480 - w->height) / 2), 1) << w->y;
+        EXPECT_EQ(xdotool({"key", "Escape"}), 0);
+        EXPECT_EQ(run.process->waitExit(10s), 0) << run.errors();
+    }
+}
+
+TEST_F(AboutBoxOnXvfb, AtTheDesktopsResolutionItIsLaidOutAgainAsLarge) {
+    ASSERT_TRUE(sszek::test::haveProgram("xrdb")) << "needs xrdb (apt-get install x11-xserver-utils)";
+    std::optional<DialogWindow> sizes[2];
+    for (const int dpi : {96, 192}) {
+        SCOPED_TRACE(dpi);
+        TempDir dir;
+        std::ofstream(dir.path() / "resources") << "Xft.dpi: " << dpi << "\n";
+        ASSERT_EQ(sszek::test::run({"xrdb", "-nocpp", "-merge", (dir.path() / "resources").string()}), 0);
+        AboutRun run;
+        const DialogWindow w = waitForBox(run);
+        ASSERT_NE(w.id, 0u);
+        sizes[dpi == 192] = w;
+        EXPECT_EQ(xdotool({"key", "Return"}), 0);
+        EXPECT_EQ(run.process->waitExit(10s), 0) << run.errors();
+    }
+    EXPECT_NEAR(sizes[1]->width, 2 * sizes[0]->width, sizes[0]->width / 10);
+    EXPECT_NEAR(sizes[1]->height, 2 * sizes[0]->height, sizes[0]->height / 10);
+}
+
 // What closes the box, each from a new start; it ends with status 0 and its
 // window goes.
 TEST_F(AboutBoxOnXvfb, EnterEscapeSpaceAClickOnOkAndTheWindowManagersCloseCloseIt) {
