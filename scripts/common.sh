@@ -8,7 +8,7 @@ JOBS="${SSZEK_JOBS:-$(nproc)}"
 
 # What building and running the programs needs.
 RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev zlib1g-dev
-  libx11-dev libxrandr-dev libxinerama-dev fonts-ipafont-mincho)
+  libx11-dev libxrandr-dev libxinerama-dev libwayland-dev wayland-protocols fonts-ipafont-mincho)
 # What the tests and benchmarks need besides: the X server with the fonts of
 # its message boxes, the tools that drive and photograph it, the host, and
 # groff for the manual pages; locales builds the Japanese locales the clock

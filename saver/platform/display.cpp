@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl_module.h"
+#include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
 
 namespace sszek::platform {
@@ -11,6 +11,11 @@ namespace {
 bool haveXDisplay(const std::string& displayName) {
     if (!displayName.empty()) return true;
     const char* value = std::getenv("DISPLAY");
+    return value && *value;
+}
+
+bool haveWaylandDisplay() {
+    const char* value = std::getenv("WAYLAND_DISPLAY");
     return value && *value;
 }
 
@@ -31,13 +36,20 @@ bool haveDisplay(const std::string& displayName) {
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     if (!haveDisplay(options.displayName))
         throw PlatformError(
-            "sszek: no display to draw on (DISPLAY is not set); start it in an X session, or record the show "
-            "without one: sszek --record DIR");
+            "sszek: no display to draw on (neither WAYLAND_DISPLAY nor DISPLAY is set); start it in a Wayland or X "
+            "session, or record the show without one: sszek --record DIR");
     useDisplay(options.displayName);
-    // Xlib straight wherever there is an X display: a fraction of the
-    // libraries to load and of the round trips to start.
-    if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
-    return SdlModule::load()->openPlatform(options);
+    // A host's window is an X window, and a display named on the command
+    // line is an X display; otherwise the session's own compositor first.
+    const bool x = options.mode == DisplayMode::Host || !options.displayName.empty() || !haveWaylandDisplay();
+    if (x) {
+        if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
+        throw PlatformError(
+            "sszek: a screen-saver host's window is an X window, and this session has only Wayland (DISPLAY is "
+            "not set); run the host under X or Xwayland, or start sszek on its own (without --root or "
+            "--window-id)");
+    }
+    return wayland::openPlatform(options);
 }
 
 }  // namespace sszek::platform
