@@ -19,7 +19,7 @@ bool haveWaylandDisplay() {
     return value && *value;
 }
 
-// SDL opens the display that $DISPLAY names; so do the children we start.
+// The children we start open the display that $DISPLAY names.
 void useDisplay(const std::string& displayName) {
     if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
 }
