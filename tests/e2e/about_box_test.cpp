@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/eventually.h"
+#include "support/headless_sway.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
 
@@ -25,9 +26,11 @@ namespace {
 using namespace std::chrono_literals;
 using sszek::test::ChildSetup;
 using sszek::test::eventually;
+using sszek::test::HeadlessSway;
 using sszek::test::Process;
 using sszek::test::readFile;
 using sszek::test::Screenshot;
+using sszek::test::SwaySession;
 using sszek::test::TempDir;
 using sszek::test::Xvfb;
 namespace fs = std::filesystem;
@@ -135,7 +138,7 @@ Box whereLie(const Screenshot& s, const std::function<bool(std::uint32_t)>& test
 
 bool isBlue(std::uint32_t p) {
     const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-    return b >= 150 && r <= 100 && b > g;
+    return b >= 180 && r <= 100 && b > g + 40;
 }
 bool isDark(std::uint32_t p) { return (p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) < 80; }
 bool isFocusFrame(std::uint32_t p) { return p == 0x0078D7u; }
@@ -167,6 +170,7 @@ struct AboutRun {
     TempDir dir;
     std::unique_ptr<Process> process;
     explicit AboutRun(std::vector<std::string> env = {}) {
+        env.push_back("LD_LIBRARY_PATH=" SSZEK_LIB_DIR);
         ChildSetup setup;
         setup.outputFile = (dir.path() / "stdout").string();
         setup.errorFile = (dir.path() / "stderr").string();
@@ -429,6 +433,64 @@ TEST_F(AboutBoxOnXvfb, OtherKeysAndClicksBesideOkLeaveItOpen) {
     // And it still answers.
     EXPECT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_EQ(run.process->waitExit(10s), 0) << run.errors();
+}
+
+// On a Wayland session the same box, in a window of the compositor's
+// (sway, with only Wayland): drawn, and closed by its keys and by the
+// compositor's close.
+TEST(AboutBoxOnWayland, ItShowsAndItsKeysAndTheCompositorsCloseCloseIt) {
+    for (const char* tool : {"sway", "grim", "wtype"})
+        ASSERT_TRUE(sszek::test::haveProgram(tool)) << "needs " << tool << " (apt-get install sway grim wtype)";
+    SwaySession only;
+    only.xwayland = false;
+    HeadlessSway sway({"1280x800"}, only);
+    ASSERT_TRUE(sway.running()) << sway.problem();
+    // wtype's new virtual keyboard takes a moment to become the seat's: a
+    // key it presses at once is lost, and only its release arrives.
+    auto key = [&](const char* name) { return sway.type({"-s", "300", "-k", name}); };
+    const struct {
+        const char* what;
+        std::function<int()> act;
+    } cases[] = {
+        {"Return", [&] { return key("Return"); }},
+        {"keypad Enter", [&] { return key("KP_Enter"); }},
+        {"Escape", [&] { return key("Escape"); }},
+        {"space", [&] { return key("space"); }},
+        {"the compositor's close",
+         [&] {
+             return sway.command({"[app_id=sszek]", "kill"});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AboutRun run(sway.clientEnv());
+        std::optional<Screenshot> shot;
+        ASSERT_TRUE(eventually(
+            [&] {
+                shot = sway.screenshot("HEADLESS-1");
+                return shot && !whereLie(*shot, isFocusFrame).empty();
+            },
+            10s))
+            << "no About box; stderr: " << run.errors();
+        // Its window titled as the program; the icon and the text drawn.
+        EXPECT_NE(sway.ask({"-t", "get_tree"}).find("\"name\": \"SCRNSAVE:ZEK\""), std::string::npos);
+        const Box frame = whereLie(*shot, isFocusFrame);
+        // The message's white face above the button's band, below the
+        // compositor's title bar.
+        int faceBottom = frame.top;
+        while (faceBottom > 0 && shot->pixel(frame.right, faceBottom - 1) != 0xFFFFFFu) --faceBottom;
+        int faceTop = faceBottom;
+        while (faceTop > 0 && shot->pixel(frame.right, faceTop - 1) == 0xFFFFFFu) --faceTop;
+        const Box disc = whereLie(*shot, isBlue, 0, faceTop, frame.left, faceBottom);
+        EXPECT_GE(disc.width(), 24);
+        EXPECT_LE(disc.width(), 48);
+        EXPECT_LT(disc.right, frame.left);
+        EXPECT_GT(whereLie(*shot, isDark, disc.right + 1, faceTop, frame.right, faceBottom).count, 300);
+        EXPECT_EQ(c.act(), 0);
+        EXPECT_EQ(run.process->waitExit(10s), 0) << run.errors();
+        EXPECT_EQ(run.errors(), "");
+        EXPECT_EQ(run.output(), "");
+    }
 }
 
 // Where the box cannot be shown, the text goes to standard output after
