@@ -133,6 +133,17 @@ public:
             stop();
             return;
         }
+        // Our clients' own folder (the lock that keeps one show per session
+        // lives there), with the compositor's socket in it, as a session
+        // has one folder of the user's; sway's folder is nobody's when we
+        // are root.
+        std::error_code failed;
+        std::filesystem::create_symlink(run / wayland, clients_.path() / wayland, failed);
+        if (failed) {
+            problem_ = "cannot link sway's socket into " + clients_.path().string() + ": " + failed.message();
+            stop();
+            return;
+        }
         wayland_ = wayland;
         if (!session.xwayland) return;
         display_ = display;
@@ -154,9 +165,10 @@ public:
     // Xwayland's ":N"; empty in a session with only Wayland.
     const std::string& display() const { return display_; }
     const std::string& problem() const { return problem_; }
-    // The compositor's socket, as WAYLAND_DISPLAY names it, and its folder.
+    // The compositor's socket, as WAYLAND_DISPLAY names it, and the clients'
+    // XDG_RUNTIME_DIR, which holds it.
     const std::string& waylandDisplay() const { return wayland_; }
-    std::string runtimeDir() const { return runtime_.path().string(); }
+    std::string runtimeDir() const { return clients_.path().string(); }
     // For ChildSetup::env: a client of this sway alone, without any X display.
     std::vector<std::string> clientEnv() const {
         return {"WAYLAND_DISPLAY=" + wayland_, "XDG_RUNTIME_DIR=" + runtimeDir(), "DISPLAY"};
@@ -232,6 +244,7 @@ private:
     }
 
     TempDir runtime_;
+    TempDir clients_;
     TempDir logs_;
     std::optional<Process> sway_;
     std::string socket_;
