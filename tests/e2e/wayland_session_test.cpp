@@ -285,7 +285,7 @@ TEST(XUnderXwayland, OneWindowCoversBothOutputsAKeyEndsItAndASecondCopyEndsAtOnc
     HeadlessSway sway({"1920x1080", "1280x1024"});
     ASSERT_TRUE(sway.running()) << sway.problem();
     const std::vector<std::string> xOnly = {"DISPLAY=" + sway.display(), "WAYLAND_DISPLAY",
-                                            "XDG_RUNTIME_DIR=" + sway.runtimeDir()};
+                                            "XDG_RUNTIME_DIR=" + sway.clientRuntimeDir().string()};
     Client saver(sszekWith({"--seed", "1"}), xOnly);
     const auto covered = [&] {
         for (const Output& o : kOutputs)

@@ -5,8 +5,10 @@
 //
 //   sszek::test::HeadlessSway sway;            // 1920x1080 beside 1280x1024
 //   if (!sway.running()) FAIL() << sway.problem();
-//   sway.display();                            // Xwayland's ":N"; DISPLAY is set to it
+//   sway.display();                            // Xwayland's ":N"; DISPLAY is set to it, WAYLAND_DISPLAY unset
 //   sway.command({"output", "HEADLESS-2", "mode", "1024x768"});   // 0 when sway did it
+//   wl_display_connect(sway.waylandSocket().c_str());   // a Wayland client of its own
+//   sway.runtimeDir() / "bg.png";          // a folder sway's user can read (its backgrounds)
 //
 //   sszek::test::SwaySession only;
 //   only.xwayland = false;                     // no X server, DISPLAY left alone
@@ -126,8 +128,11 @@ public:
                        (!session.xwayland || !display.empty());
             },
             std::chrono::seconds(30));
-        for (const auto& entry : std::filesystem::directory_iterator(run))
-            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket_ = entry.path().string();
+        for (const auto& entry : std::filesystem::directory_iterator(run)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("sway-ipc.", 0) == 0) socket_ = entry.path().string();
+            if (name.rfind("wayland-", 0) == 0 && entry.is_socket()) waylandSocket_ = entry.path().string();
+        }
         if (!up || socket_.empty()) {
             problem_ = "sway or its Xwayland did not start: " + readFile(logs_.path() / "sway.log").substr(0, 2000);
             stop();
@@ -149,6 +154,10 @@ public:
         display_ = display;
         if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d;
         ::setenv("DISPLAY", display_.c_str(), 1);
+        // An X client, which a Wayland session around the tests must not
+        // turn into a client of that session.
+        if (const char* w = std::getenv("WAYLAND_DISPLAY")) savedWayland_ = w;
+        ::unsetenv("WAYLAND_DISPLAY");
     }
     HeadlessSway(const HeadlessSway&) = delete;
     HeadlessSway& operator=(const HeadlessSway&) = delete;
@@ -159,19 +168,25 @@ public:
             ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
         else
             ::unsetenv("DISPLAY");
+        if (savedWayland_) ::setenv("WAYLAND_DISPLAY", savedWayland_->c_str(), 1);
     }
 
     bool running() const { return !wayland_.empty(); }
     // Xwayland's ":N"; empty in a session with only Wayland.
     const std::string& display() const { return display_; }
     const std::string& problem() const { return problem_; }
-    // The compositor's socket, as WAYLAND_DISPLAY names it, and the clients'
-    // XDG_RUNTIME_DIR, which holds it.
+    // The compositor's own socket, as an absolute path (WAYLAND_DISPLAY may be one).
+    const std::string& waylandSocket() const { return waylandSocket_; }
+    // The compositor's socket, as WAYLAND_DISPLAY names it.
     const std::string& waylandDisplay() const { return wayland_; }
-    std::string runtimeDir() const { return clients_.path().string(); }
+    // sway's XDG_RUNTIME_DIR: what is put there sway and its clients can read.
+    const std::filesystem::path& runtimeDir() const { return runtime_.path(); }
+    // The clients' XDG_RUNTIME_DIR, which holds the socket too: a folder of
+    // ours, as a user's session has (sway's is nobody's when we are root).
+    const std::filesystem::path& clientRuntimeDir() const { return clients_.path(); }
     // For ChildSetup::env: a client of this sway alone, without any X display.
     std::vector<std::string> clientEnv() const {
-        return {"WAYLAND_DISPLAY=" + wayland_, "XDG_RUNTIME_DIR=" + runtimeDir(), "DISPLAY"};
+        return {"WAYLAND_DISPLAY=" + wayland_, "XDG_RUNTIME_DIR=" + clientRuntimeDir().string(), "DISPLAY"};
     }
 
     // What `swaymsg ARGS...` prints, run as sway's user ("-t get_seats").
@@ -248,10 +263,12 @@ private:
     TempDir logs_;
     std::optional<Process> sway_;
     std::string socket_;
+    std::string waylandSocket_;
     std::string wayland_;
     std::string display_;
     std::string problem_;
     std::optional<std::string> savedDisplay_;
+    std::optional<std::string> savedWayland_;
 };
 
 }  // namespace sszek::test

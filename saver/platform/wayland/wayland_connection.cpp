@@ -24,7 +24,7 @@ struct OutputEvents {
     static void done(void* data, wl_output*) {
         Output& o = of(data);
         o.done = true;
-        if (o.owner) o.owner->outputChanged();
+        if (o.owner) o.owner->outputChanged(o.name);
     }
     static void scale(void* data, wl_output*, std::int32_t factor) { of(data).scale = std::max(1, factor); }
     static void name(void* data, wl_output*, const char* name) { of(data).connector = name ? name : ""; }
@@ -129,7 +129,7 @@ void Connection::globalRemove(void* data, wl_registry*, std::uint32_t name) {
                                    [name](const std::unique_ptr<Output>& o) { return o->name == name; });
     if (gone != c.outputs_.end()) {
         c.outputs_.erase(gone);
-        c.outputChanged();
+        c.outputChanged(name);
         return;
     }
     if (name == c.seatName_) {
@@ -150,8 +150,8 @@ void Connection::addOutput(std::uint32_t name, std::uint32_t version) {
     outputs_.push_back(std::move(o));
 }
 
-void Connection::outputChanged() {
-    if (outputsChanged_) outputsChanged_();
+void Connection::outputChanged(std::uint32_t name) {
+    if (outputsChanged_) outputsChanged_(name);
 }
 
 void Connection::onSeatCapabilities(std::function<void(std::uint32_t)> changed) {
@@ -166,6 +166,12 @@ std::vector<const Output*> Connection::outputs() const {
     std::stable_sort(done.begin(), done.end(),
                      [](const Output* a, const Output* b) { return a->x != b->x ? a->x < b->x : a->y < b->y; });
     return done;
+}
+
+std::string Connection::socketPath() const {
+    if (!name_.empty() && name_.front() == '/') return name_;
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(dir && *dir ? dir : "") + "/" + name_;
 }
 
 void Connection::roundtrip() {

@@ -57,14 +57,18 @@ public:
     wl_registry* registry() const { return registry_.get(); }
     int fd() const { return wl_display_get_fd(display_.get()); }
     const Globals& globals() const { return globals_; }
-    // The name WAYLAND_DISPLAY gave ("wayland-0"), for the instance lock.
+    // The name WAYLAND_DISPLAY gave ("wayland-0"), for messages.
     const std::string& name() const { return name_; }
+    // The compositor's socket as a path ("/run/user/1000/wayland-0"): two
+    // sessions may both call theirs wayland-0, each in its own folder.
+    std::string socketPath() const;
 
     // The outputs whose description is complete, in the order the back end
     // lays them side by side: left to right, then top to bottom.
     std::vector<const Output*> outputs() const;
-    // Called whenever an output came, went or changed (from inside dispatch).
-    void onOutputsChanged(std::function<void()> changed) { outputsChanged_ = std::move(changed); }
+    // Called whenever an output came, went or changed (from inside
+    // dispatch), with its registry name.
+    void onOutputsChanged(std::function<void(std::uint32_t)> changed) { outputsChanged_ = std::move(changed); }
     // Called when the seat's capabilities change.
     void onSeatCapabilities(std::function<void(std::uint32_t)> changed);
 
@@ -79,7 +83,7 @@ private:
                        std::uint32_t version);
     static void globalRemove(void* data, wl_registry* registry, std::uint32_t name);
     void addOutput(std::uint32_t name, std::uint32_t version);
-    void outputChanged();
+    void outputChanged(std::uint32_t name);
 
     std::string name_;
     WlPtr<wl_display> display_;
@@ -89,7 +93,7 @@ private:
     std::function<void(std::uint32_t)> seatCapabilities_;
     std::uint32_t seatCaps_ = 0;
     std::vector<std::unique_ptr<Output>> outputs_;
-    std::function<void()> outputsChanged_;
+    std::function<void(std::uint32_t)> outputsChanged_;
     friend struct OutputEvents;
     friend struct SeatEvents;
 };

@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_input.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -9,26 +10,9 @@
 namespace sszek::platform::wayland {
 namespace {
 
-// linux/input-event-codes.h, the few a dialog needs.
-constexpr std::uint32_t kKeyEsc = 1;
-constexpr std::uint32_t kKeyEnter = 28;
-constexpr std::uint32_t kKeySpace = 57;
-constexpr std::uint32_t kKeyKeypadEnter = 96;
-// BTN_LEFT and the rest lie from 0x110 on; the wheel is an axis, not a button.
-
 SeatInput& of(void* data) { return *static_cast<SeatInput*>(data); }
 
 }  // namespace
-
-Key keyFromEvdev(std::uint32_t code) {
-    switch (code) {
-    case kKeyEnter:
-    case kKeyKeypadEnter: return Key::Enter;
-    case kKeyEsc: return Key::Escape;
-    case kKeySpace: return Key::Space;
-    default: return Key::Other;
-    }
-}
 
 struct PointerEvents {
     static void enter(void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
@@ -63,15 +47,30 @@ struct PointerEvents {
 };
 
 struct KeyboardEvents {
-    static void keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::uint32_t) {
-        // Which key went down is all we need: the code says that.
+    static void keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+        SeatInput& in = of(data);
+        in.keys_.reset();
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+            // Private: the compositor shares one copy with every client.
+            void* text = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (text != MAP_FAILED) {
+                in.keys_ = dialogKeys(std::string_view(static_cast<const char*>(text), size));
+                ::munmap(text, size);
+            }
+        }
         ::close(fd);
     }
     static void enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
     static void leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
     static void key(void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
         if (state != WL_KEYBOARD_KEY_STATE_PRESSED) return;
-        of(data).queue_.push_back(InputEvent{InputKind::KeyDown, 0, 0, keyFromEvdev(key)});
+        SeatInput& in = of(data);
+        Key k = keyFromEvdev(key);
+        if (in.keys_) {
+            const auto found = in.keys_->find(key);
+            k = found == in.keys_->end() ? Key::Other : found->second;
+        }
+        in.queue_.push_back(InputEvent{InputKind::KeyDown, 0, 0, k});
     }
     static void modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                           std::uint32_t) {}

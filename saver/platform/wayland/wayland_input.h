@@ -7,18 +7,17 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/platform.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_handles.h"
+#include "platform/wayland/wayland_keymap.h"
 
 namespace sszek::platform::wayland {
 
 class Surface;
-
-// The Key a dialog answers to, from a Linux input event code.
-Key keyFromEvdev(std::uint32_t code);
 
 class SeatInput {
 public:
@@ -49,6 +48,8 @@ private:
     wl_fixed_t lastX_ = 0;
     wl_fixed_t lastY_ = 0;
     std::optional<std::pair<int, int>> lastMove_;
+    // The keyboard's keymap's keys a dialog answers to; none read: Linux's codes.
+    std::optional<std::unordered_map<std::uint32_t, Key>> keys_;
     bool hidden_ = true;
 };
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <deque>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/end_signals.h"
@@ -13,6 +14,7 @@
 #include "platform/instance_lock.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_input.h"
+#include "platform/wayland/wayland_screencopy.h"
 #include "platform/wayland/wayland_surface.h"
 
 namespace sszek::platform::wayland {
@@ -60,13 +62,19 @@ private:
     std::optional<InstanceLock> lock_;
     std::uint32_t background_ = 0;
     bool outputsChanged_ = false;
+    // Outputs whose surface the compositor closed while they stayed (one
+    // switched off): a surface again once they change.
+    std::set<std::uint32_t> closedOn_;
     bool shown_ = false;
 };
 
 WaylandPlatform::WaylandPlatform(const DisplayOptions& options) : options_(options) {
     input_ = std::make_unique<SeatInput>(
         connection_, [this](wl_surface* s) { return find(s); }, queue_);
-    connection_.onOutputsChanged([this] { outputsChanged_ = true; });
+    connection_.onOutputsChanged([this](std::uint32_t name) {
+        outputsChanged_ = true;
+        closedOn_.erase(name);
+    });
     if (fullScreen()) {
         followOutputs();
         if (surfaces_.empty())
@@ -121,6 +129,7 @@ void WaylandPlatform::followOutputs() {
     });
     std::vector<std::unique_ptr<Surface>> ordered;
     for (const Output* o : outputs) {
+        if (closedOn_.count(o->name)) continue;
         auto have = std::find_if(surfaces_.begin(), surfaces_.end(),
                                  [&](const auto& s) { return s && s->outputName() == o->name; });
         if (have != surfaces_.end()) {
@@ -195,7 +204,28 @@ std::vector<Monitor> WaylandPlatform::monitors() const {
     return out;
 }
 
-std::optional<Image> WaylandPlatform::readDesktop() { return std::nullopt; }
+// Only a compositor that offers screencopy (wlroots') hands out what its
+// outputs show; elsewhere the show runs over its plain background. A
+// window's place on the desktop is the compositor's secret.
+std::optional<Image> WaylandPlatform::readDesktop() {
+    const Globals& g = connection_.globals();
+    if (!fullScreen() || !g.screencopyName || !g.shm) return std::nullopt;
+    const auto manager = bindGlobal<zwlr_screencopy_manager_v1>(connection_.registry(), g.screencopyName,
+                                                                zwlr_screencopy_manager_v1_interface,
+                                                                g.screencopyVersion, kScreencopyVersion);
+    const std::vector<const Output*> outputs = connection_.outputs();
+    std::vector<OutputArea> areas;
+    for (std::size_t i = 0; i < surfaces_.size() && i < rects_.size(); ++i) {
+        const auto o = std::find_if(outputs.begin(), outputs.end(),
+                                    [&](const Output* o) { return o->name == surfaces_[i]->outputName(); });
+        if (o != outputs.end() && !rects_[i].empty())
+            areas.push_back(OutputArea{(*o)->output.get(), (*o)->transform, rects_[i]});
+    }
+    std::optional<Image> desktop =
+        copyDesktop(connection_.display(), g.shm.get(), manager.get(), areas, PixelSize{frame_.width, frame_.height});
+    connection_.check();
+    return desktop;
+}
 
 void WaylandPlatform::setBackground(std::uint32_t rgb) {
     background_ = rgb & 0xFFFFFFu;
@@ -226,7 +256,7 @@ void WaylandPlatform::present(std::span<const PixelRect> damage) {
 }
 
 bool WaylandPlatform::claimSingleInstance() {
-    if (!lock_) lock_ = InstanceLock::tryAcquire(connection_.name());
+    if (!lock_) lock_ = InstanceLock::tryAcquire(connection_.socketPath());
     return lock_.has_value();
 }
 
@@ -244,14 +274,17 @@ void WaylandPlatform::settle() {
     const bool closed = std::any_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->closed(); });
     if (closed) {
         // A surface closes before its output's removal arrives, or because
-        // the compositor wants the show to end: which, the next events say.
+        // the output was switched off, or because the compositor wants the
+        // show to end; a window closed ends it.
         connection_.roundtrip();
         const std::vector<const Output*> outputs = connection_.outputs();
-        for (const auto& s : surfaces_)
-            if (s->closed() && (!fullScreen() || std::any_of(outputs.begin(), outputs.end(), [&](const Output* o) {
-                    return o->name == s->outputName();
-                })))
-                queue_.push_back(InputEvent{InputKind::Close, 0, 0});
+        for (const auto& s : surfaces_) {
+            if (!s->closed()) continue;
+            if (!fullScreen()) queue_.push_back(InputEvent{InputKind::Close, 0, 0});
+            if (std::any_of(outputs.begin(), outputs.end(),
+                            [&](const Output* o) { return o->name == s->outputName(); }))
+                closedOn_.insert(s->outputName());
+        }
         std::erase_if(surfaces_, [this](const std::unique_ptr<Surface>& s) {
             if (s->closed()) input_->forget(s.get());
             return s->closed();
