@@ -105,5 +105,11 @@ sway_start() {
     _sway_tries=$((_sway_tries + 1))
     sleep 0.05
   done
-  sway_env="WAYLAND_DISPLAY=$(cat "$_sway_dir/wayland") XDG_RUNTIME_DIR=$_sway_dir"
+  # The clients' own XDG_RUNTIME_DIR (sszek's lock is kept there) with the
+  # socket in it: sway's folder is nobody's when we are root.
+  _sway_clients="$(mktemp -d "${TMPDIR:-/tmp}/sszek-bench-clients.XXXXXX")"
+  bench_dirs="$bench_dirs $_sway_clients"
+  _sway_socket="$(cat "$_sway_dir/wayland")"
+  ln -s "$_sway_dir/$_sway_socket" "$_sway_clients/$_sway_socket"
+  sway_env="WAYLAND_DISPLAY=$_sway_socket XDG_RUNTIME_DIR=$_sway_clients"
 }

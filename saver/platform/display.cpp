@@ -19,19 +19,19 @@ bool haveWaylandDisplay() {
     return value && *value;
 }
 
-bool haveDisplay(const std::string& displayName) {
-    if (!displayName.empty()) return true;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* value = std::getenv(name); value && *value) return true;
-    return false;
-}
-
 // The children we start open the display that $DISPLAY names.
 void useDisplay(const std::string& displayName) {
     if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
 }
 
 }  // namespace
+
+bool haveDisplay(const std::string& displayName) {
+    if (!displayName.empty()) return true;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
 
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     if (!haveDisplay(options.displayName))
@@ -50,14 +50,6 @@ std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
             "--window-id)");
     }
     return wayland::openPlatform(options);
-}
-
-bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {
-    if (!haveDisplay(displayName)) return false;
-    // No box of our own yet: the caller prints the text.
-    (void)title;
-    (void)text;
-    return false;
 }
 
 }  // namespace sszek::platform

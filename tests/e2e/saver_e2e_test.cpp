@@ -354,8 +354,9 @@ TEST_F(SaverOnXvfb, ConfigureSwitchShowsOnlyTheAboutBox) {
     EXPECT_FALSE(wholeScreenIs(server(), kDarkBlue));
     EXPECT_EQ(pointerShown(server()), true);
     EXPECT_TRUE(about.running());
-    // Its OK button answers Return; closing the box ends the program.
-    ASSERT_EQ(xdotool({"key", "--window", std::to_string(shown[0].id), "Return"}), 0);
+    // It has the keyboard, and its OK button answers Return; closing the box
+    // ends the program.
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_EQ(about.waitExit(10s), 0) << about.errors();
     EXPECT_TRUE(mappedTopWindows(server()).empty());
 }

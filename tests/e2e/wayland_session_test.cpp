@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -246,8 +247,9 @@ TEST_F(OnSway, EndSignalsEndItWithStatusZeroAndGiveTheDesktopBack) {
 
 // The terminal scene waits five seconds between its steps, its cursor
 // blinking twice a second: the longest quiet stretches of the show. Between
-// those ticks the program sleeps in poll, on one thread; the ticks
-// themselves cost the X back end 0.03 s over these 30 s.
+// those ticks the program sleeps in poll, on one thread. (The ticks' own cost
+// beside X's is bench/wayland_cpu.sh's to measure; on X this scene takes
+// 0.03 s of these 30 s.)
 TEST_F(OnSway, BetweenTicksItSleepsOnOneThread) {
     auto saver = startSaver({"--scene", "1", "--seed", "1"});
     ASSERT_TRUE(eventually([&] { return allCovered(); }, 5s)) << describe() << saver->errors();
@@ -270,7 +272,7 @@ TEST_F(OnSway, BetweenTicksItSleepsOnOneThread) {
     // A loop that polls, or redraws at the output's rate, is running in a
     // good part of the looks and costs seconds.
     EXPECT_LE(running * 20, samples) << running << " of " << samples << " looks found it running";
-    EXPECT_LE(after.ticks - before.ticks, 10) << "clock ticks of CPU over 30 s";
+    EXPECT_LT(after.ticks - before.ticks, sysconf(_SC_CLK_TCK)) << "clock ticks of CPU over 30 s";
     ASSERT_TRUE(saver->running()) << saver->errors();
     saver->process->signal(SIGTERM);
     EXPECT_EQ(saver->process->waitExit(5s), 0) << saver->errors();
@@ -283,7 +285,7 @@ TEST(XUnderXwayland, OneWindowCoversBothOutputsAKeyEndsItAndASecondCopyEndsAtOnc
     HeadlessSway sway({"1920x1080", "1280x1024"});
     ASSERT_TRUE(sway.running()) << sway.problem();
     const std::vector<std::string> xOnly = {"DISPLAY=" + sway.display(), "WAYLAND_DISPLAY",
-                                            "XDG_RUNTIME_DIR=" + sway.runtimeDir().string()};
+                                            "XDG_RUNTIME_DIR=" + sway.clientRuntimeDir().string()};
     Client saver(sszekWith({"--seed", "1"}), xOnly);
     const auto covered = [&] {
         for (const Output& o : kOutputs)

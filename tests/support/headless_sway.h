@@ -138,6 +138,17 @@ public:
             stop();
             return;
         }
+        // Our clients' own folder (the lock that keeps one show per session
+        // lives there), with the compositor's socket in it, as a session
+        // has one folder of the user's; sway's folder is nobody's when we
+        // are root.
+        std::error_code failed;
+        std::filesystem::create_symlink(run / wayland, clients_.path() / wayland, failed);
+        if (failed) {
+            problem_ = "cannot link sway's socket into " + clients_.path().string() + ": " + failed.message();
+            stop();
+            return;
+        }
         wayland_ = wayland;
         if (!session.xwayland) return;
         display_ = display;
@@ -170,9 +181,12 @@ public:
     const std::string& waylandDisplay() const { return wayland_; }
     // sway's XDG_RUNTIME_DIR: what is put there sway and its clients can read.
     const std::filesystem::path& runtimeDir() const { return runtime_.path(); }
+    // The clients' XDG_RUNTIME_DIR, which holds the socket too: a folder of
+    // ours, as a user's session has (sway's is nobody's when we are root).
+    const std::filesystem::path& clientRuntimeDir() const { return clients_.path(); }
     // For ChildSetup::env: a client of this sway alone, without any X display.
     std::vector<std::string> clientEnv() const {
-        return {"WAYLAND_DISPLAY=" + wayland_, "XDG_RUNTIME_DIR=" + runtimeDir().string(), "DISPLAY"};
+        return {"WAYLAND_DISPLAY=" + wayland_, "XDG_RUNTIME_DIR=" + clientRuntimeDir().string(), "DISPLAY"};
     }
 
     // What `swaymsg ARGS...` prints, run as sway's user ("-t get_seats").
@@ -245,6 +259,7 @@ private:
     }
 
     TempDir runtime_;
+    TempDir clients_;
     TempDir logs_;
     std::optional<Process> sway_;
     std::string socket_;
