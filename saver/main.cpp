@@ -10,6 +10,7 @@
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
+#include "shell/about_box.h"
 #include "shell/desktop_outline.h"
 #include "shell/form.h"
 #include "shell/form_load.h"
@@ -127,11 +128,12 @@ void writeToStdout(const std::string& text, const char* what) {
 void showAboutBox(const shell::Options& options) {
     const std::string text = std::string(shell::kApplicationTitle) + "\n" + shell::aboutText() + "\n";
     try {
-        if (options.mode != shell::RunMode::Record && platform::showMessageBox(shell::kApplicationTitle, shell::aboutText()))
+        if (options.mode != shell::RunMode::Record && shell::showAboutBox(shell::kApplicationTitle, shell::aboutText()))
             return;
-    } catch (const platform::PlatformError& e) {
-        // The box's module is missing or broken: the text still reaches the
-        // user, and the status says the installation needs mending.
+    } catch (const std::runtime_error& e) {
+        // A display that cannot be opened, or text that cannot be drawn: the
+        // text still reaches the user, and the status says something needs
+        // mending.
         std::cerr << e.what() << "\n";
         writeToStdout(text, "the About text");
         throw runtime::ProgramEnd{1};
@@ -315,8 +317,8 @@ int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime
     return loop.ended() ? loop.exitStatus() : 0;
 }
 
-// Every part of the program that talks to the window system (SDL, Xlib)
-// finds its display through $DISPLAY.
+// Every part of the program that talks to X, and the children it starts,
+// find the display through $DISPLAY.
 void chooseDisplay(const std::string& name) {
 #ifdef _WIN32
     if (::_putenv_s("DISPLAY", name.c_str()) != 0)

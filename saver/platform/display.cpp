@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/sdl_module.h"
+#include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
 
 namespace sszek::platform {
@@ -14,6 +14,18 @@ bool haveXDisplay(const std::string& displayName) {
     return value && *value;
 }
 
+bool haveWaylandDisplay() {
+    const char* value = std::getenv("WAYLAND_DISPLAY");
+    return value && *value;
+}
+
+// The children we start open the display that $DISPLAY names.
+void useDisplay(const std::string& displayName) {
+    if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
+}
+
+}  // namespace
+
 bool haveDisplay(const std::string& displayName) {
     if (!displayName.empty()) return true;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
@@ -21,29 +33,23 @@ bool haveDisplay(const std::string& displayName) {
     return false;
 }
 
-// SDL opens the display that $DISPLAY names; so do the children we start.
-void useDisplay(const std::string& displayName) {
-    if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
-}
-
-}  // namespace
-
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
     if (!haveDisplay(options.displayName))
         throw PlatformError(
-            "sszek: no display to draw on (DISPLAY is not set); start it in an X session, or record the show "
-            "without one: sszek --record DIR");
+            "sszek: no display to draw on (neither WAYLAND_DISPLAY nor DISPLAY is set); start it in a Wayland or X "
+            "session, or record the show without one: sszek --record DIR");
     useDisplay(options.displayName);
-    // Xlib straight wherever there is an X display: a fraction of the
-    // libraries to load and of the round trips to start.
-    if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
-    return SdlModule::load()->openPlatform(options);
-}
-
-bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {
-    if (!haveDisplay(displayName)) return false;
-    useDisplay(displayName);
-    return SdlModule::load()->showMessageBox(title, text);
+    // A host's window is an X window, and a display named on the command
+    // line is an X display; otherwise the session's own compositor first.
+    const bool x = options.mode == DisplayMode::Host || !options.displayName.empty() || !haveWaylandDisplay();
+    if (x) {
+        if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
+        throw PlatformError(
+            "sszek: a screen-saver host's window is an X window, and this session has only Wayland (DISPLAY is "
+            "not set); run the host under X or Xwayland, or start sszek on its own (without --root or "
+            "--window-id)");
+    }
+    return wayland::openPlatform(options);
 }
 
 }  // namespace sszek::platform

@@ -8,7 +8,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include "platform/platform.h"
 
@@ -35,12 +34,12 @@ struct DisplayOptions {
     PixelSize windowSize{640, 480};       // Window and Dialog modes only
     // Host mode only: the window's id; 0 means the screen's root window.
     std::uint64_t hostWindow = 0;
-    std::string title = "SCRNSAVE:ZEK";   // Window mode's caption
+    std::string title = "SCRNSAVE:ZEK";  // Window and Dialog modes' caption
     // Host mode only: given the host window's size, the size to lay the show
     // out for instead (the frame buffer then has that size and is scaled to
     // the window, as in a host's small preview), or nullopt for the window's.
     std::function<std::optional<PixelSize>(PixelSize)> hostLogicalSize;
-    // The window's icon (Window and FullScreen modes); a host's window keeps its own.
+    // The window's icon (Window, Dialog and FullScreen modes); a host's window keeps its own.
     std::optional<Image> icon;
 };
 
@@ -49,11 +48,9 @@ struct DisplayOptions {
 // or the back end it needs cannot be loaded.
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options);
 
-// A modal box with the information icon and one OK button, without opening
-// the saver's surface; an end signal closes it and ends the program. Returns
-// false when no box could be shown (no display); the caller then prints the
-// text instead. Throws PlatformError when there is a display but the SDL
-// module that draws the box cannot be loaded.
-bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName = "");
+// Whether there is a display to open: the one named, else the session's
+// ($DISPLAY, or $WAYLAND_DISPLAY where the system has one). Without one
+// there is nothing to show a window on, which is no fault.
+bool haveDisplay(const std::string& displayName = "");
 
 }  // namespace sszek::platform

@@ -6,8 +6,7 @@ namespace sszek::platform {
 
 std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) { return win32::openPlatform(options); }
 
-bool showMessageBox(std::string_view title, std::string_view text, const std::string& /*displayName*/) {
-    return win32::showMessageBox(title, text);
-}
+// A Windows session always has its desktop.
+bool haveDisplay(const std::string& /*displayName*/) { return true; }
 
 }  // namespace sszek::platform

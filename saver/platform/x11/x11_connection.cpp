@@ -19,12 +19,14 @@ Connection::Connection(const std::string& name) : display_(XOpenDisplay(name.emp
                             "or record the show with --record DIR");
     }
     endOnConnectionLoss(DisplayString(display_));
-    char names[][20] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
-                        "UTF8_STRING"};
-    char* list[] = {names[0], names[1], names[2], names[3], names[4], names[5]};
-    Atom found[6] = {};
-    XInternAtoms(display_, list, 6, False, found);
-    atoms_ = Atoms{found[0], found[1], found[2], found[3], found[4], found[5]};
+    char names[][28] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",        "_NET_WM_ICON",
+                        "_NET_WM_PID",  "UTF8_STRING",      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"};
+    constexpr int kCount = sizeof names / sizeof names[0];
+    char* list[kCount];
+    for (int i = 0; i < kCount; ++i) list[i] = names[i];
+    Atom found[kCount] = {};
+    XInternAtoms(display_, list, kCount, False, found);
+    atoms_ = Atoms{found[0], found[1], found[2], found[3], found[4], found[5], found[6], found[7]};
 }
 
 Connection::~Connection() { XCloseDisplay(display_); }

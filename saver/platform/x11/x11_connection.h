@@ -15,6 +15,8 @@ struct Atoms {
     unsigned long netWmIcon = 0;
     unsigned long netWmPid = 0;
     unsigned long utf8String = 0;
+    unsigned long netWmWindowType = 0;
+    unsigned long netWmWindowTypeDialog = 0;
 };
 
 class Connection {

@@ -20,8 +20,8 @@ struct HostWindow {
 // one).
 HostWindow resolveHostWindow(Display* display, std::uint64_t requested);
 
-// The host's resizes and its window's end reach us as events; SDL selects
-// nothing on a window it did not make.
+// The host's resizes and its window's end reach us as events; nothing is
+// selected on a window we did not make unless we ask.
 void followHostWindow(Display* display, unsigned long window);
 
 }  // namespace sszek::platform::x11

@@ -1,6 +1,8 @@
 #include "platform/x11/x11_input.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 
@@ -16,6 +18,19 @@ namespace {
 // came for a while, and while one goes on, now and then.
 constexpr auto kBurstPause = std::chrono::milliseconds(50);
 constexpr auto kLongestBurst = std::chrono::milliseconds(250);
+
+// The key as a dialog tells keys apart: by what the key's first symbol
+// is, whatever the modifiers (Shift+Return still answers the box).
+Key keyOf(const XKeyEvent& event) {
+    XKeyEvent plain = event;
+    switch (XLookupKeysym(&plain, 0)) {
+    case XK_Return:
+    case XK_KP_Enter: return Key::Enter;
+    case XK_Escape: return Key::Escape;
+    case XK_space: return Key::Space;
+    default: return Key::Other;
+    }
+}
 
 }  // namespace
 
@@ -95,12 +110,29 @@ void InputQueue::settle() {
     exposed_.clear();
 }
 
+void InputQueue::takeFocus() {
+    takeFocus_ = false;
+    // A window manager gives the focus to the windows it maps; without one
+    // the keys go wherever the pointer is, and the box would not hear them.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    if (focus != PointerRoot && focus != None) return;
+    // The window may be gone again already: then there is nothing to focus.
+    ErrorTrap trap(display_);
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    trap.failed();
+}
+
 void InputQueue::translate(const XEvent& event) {
     if (monitors_ && monitors_->note(event)) return;
     switch (event.type) {
     case ClientMessage:
         if (!hosted_ && static_cast<unsigned long>(event.xclient.data.l[0]) == closeRequest_)
             queued_.push_back(InputEvent{InputKind::Close, 0, 0});
+        break;
+    case MapNotify:
+        if (event.xmap.window == window_ && takeFocus_) takeFocus();
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == window_) windowGone_ = true;
@@ -128,7 +160,7 @@ void InputQueue::translate(const XEvent& event) {
         }
         break;
     case KeyPress:
-        if (!hosted_) queued_.push_back(InputEvent{InputKind::KeyDown, 0, 0});
+        if (!hosted_) queued_.push_back(InputEvent{InputKind::KeyDown, 0, 0, keyOf(event.xkey)});
         break;
     case ButtonPress:
         // Buttons 4 to 7 are the wheel's turns, not presses.

@@ -31,6 +31,10 @@ public:
     void setShown(bool shown) { shown_ = shown; }
     bool shown() const { return shown_; }
 
+    // Once the window shows, it takes the keyboard's focus where nobody
+    // hands focus out (no window manager): a dialog answers its keys.
+    void takeFocusWhenMapped() { takeFocus_ = true; }
+
     // The pointer's place, reported only when it differs from the last one.
     void queueMove(int x, int y);
 
@@ -52,6 +56,7 @@ private:
     void resized(PixelSize size);
     bool resizeQueued() const;
     void followScreenChange();
+    void takeFocus();
 
     Display* display_;
     WindowFrame& frame_;
@@ -60,6 +65,7 @@ private:
     unsigned long closeRequest_;
     MonitorWatch* monitors_;
     bool shown_ = false;
+    bool takeFocus_ = false;
     bool windowGone_ = false;
     PixelSize windowSize_;
     std::optional<PixelSize> newSize_;  // the last size of a burst of resizes, not yet followed

@@ -77,7 +77,22 @@ void OwnWindow::describe(Kind kind, PixelRect area, const std::string& title) {
         size->y = area.y;
         size->width = area.width;
         size->height = area.height;
+        if (kind == Kind::Dialog) {
+            // Drawn for exactly this size: nothing to gain from another.
+            size->flags |= PMinSize | PMaxSize;
+            size->min_width = size->max_width = area.width;
+            size->min_height = size->max_height = area.height;
+        }
         XSetWMNormalHints(d, window_, size.get());
+    }
+    if (kind == Kind::Dialog) {
+        // A box of its own program's, over no window of it: transient for the
+        // root, as window managers expect of such a dialog, which they then
+        // decorate and place as one.
+        XSetTransientForHint(d, window_, DefaultRootWindow(d));
+        const Atom type = atoms.netWmWindowTypeDialog;
+        XChangeProperty(d, window_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&type), 1);
     }
     std::unique_ptr<XWMHints, XFreeDeleter> hints(XAllocWMHints());
     if (hints) {

@@ -1,6 +1,7 @@
 // The saver's own window: over the whole screen outside the window manager's
-// reach (override-redirect), as screen savers are, or an ordinary resizable
-// one with its title, class, icon and close button.
+// reach (override-redirect), as screen savers are, an ordinary resizable
+// one with its title, class, icon and close button, or a dialog of one
+// fixed size that belongs to no other window.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace sszek::platform::x11 {
 
 class OwnWindow {
 public:
-    enum class Kind { FullScreen, Ordinary };
+    enum class Kind { FullScreen, Ordinary, Dialog };
     // `area`: where it lies on the screen's root window.
     OwnWindow(const Connection& connection, Kind kind, PixelRect area, const std::string& title);
     ~OwnWindow();

@@ -22,6 +22,21 @@
 namespace sszek::platform::x11 {
 namespace {
 
+// Where a box the user should see now belongs: the monitor the pointer is
+// on (where they look), else the first, else the whole screen.
+PixelRect monitorUnderPointer(Display* d, PixelRect screen, double twipsPerPixel) {
+    const std::vector<Monitor> monitors = readMonitors(d, twipsPerPixel, twipsPerPixel);
+    if (monitors.empty()) return screen;
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask))
+        for (const Monitor& m : monitors)
+            if (x >= m.rect.x && y >= m.rect.y && x < m.rect.x + m.rect.width && y < m.rect.y + m.rect.height)
+                return m.rect;
+    return monitors.front().rect;
+}
+
 class XlibPlatform final : public Platform {
 public:
     explicit XlibPlatform(const DisplayOptions& options);
@@ -85,6 +100,14 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
         windowSize = PixelSize{w, h};
         break;
     }
+    case DisplayMode::Dialog: {
+        const int w = std::max(1, options_.windowSize.width), h = std::max(1, options_.windowSize.height);
+        const PixelRect on = monitorUnderPointer(d, screenArea_, twipsPerPixel);
+        const PixelRect area{on.x + (on.width - w) / 2, on.y + (on.height - h) / 2, w, h};
+        own_ = std::make_unique<OwnWindow>(connection_, OwnWindow::Kind::Dialog, area, options_.title);
+        windowSize = PixelSize{w, h};
+        break;
+    }
     case DisplayMode::Host: {
         // Checked before anything is drawn, so a wrong id is our one line.
         const HostWindow host = resolveHostWindow(d, options_.hostWindow);
@@ -108,6 +131,7 @@ XlibPlatform::XlibPlatform(const DisplayOptions& options)
     frame_ = std::make_unique<WindowFrame>(d, window_, logicalSize_, windowSize);
     input_ = std::make_unique<InputQueue>(d, *frame_, window_, hosted(), connection_.atoms().wmDeleteWindow,
                                           monitors_.get());
+    if (options_.mode == DisplayMode::Dialog) input_->takeFocusWhenMapped();
     if (!logicalSize_) twipsPerPixel_ = twipsPerPixel;
 }
 
