@@ -14,10 +14,11 @@ RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpang
 # groff for the manual pages; locales builds the Japanese locales the clock
 # is tested in; weston is the compositor of a session with only Wayland;
 # Xephyr nested in Xvfb gives monitors side by side, and Xwayland under a
-# headless sway RandR outputs that change.
+# headless sway RandR outputs that change; swaybg gives sway's outputs
+# backgrounds to copy, and grim photographs them.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
   x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway xwayland
-  desktop-file-utils)
+  swaybg grim desktop-file-utils)
 
 say() { echo "sszek: $*" >&2; }
 
