@@ -5,9 +5,12 @@
 // answers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 
 #include "fake_compositor.h"
+#include "platform/end_signals.h"
 #include "screencopy_client.h"
 
 namespace {
@@ -112,6 +115,26 @@ TEST(ScreencopyAnswers, SilenceEndsAtTheDeadline) {
     EXPECT_FALSE(client.copy(*client.outputs.front(), deadline));
     EXPECT_GE(Clock::now() - start, deadline);
     EXPECT_GE(wl_display_roundtrip(client.display.get()), 0);
+}
+
+// An end signal during the wait cuts it short: the start does not sit out
+// the deadline of a silent compositor before the show can end.
+TEST(ScreencopyAnswers, AnEndSignalCutsTheWaitShort) {
+    FakeCapture silent = answering(3, WL_SHM_FORMAT_XRGB8888, asXrgb);
+    silent.answers = false;
+    FakeCompositor compositor(silent);
+    ScreencopyClient client(wl_display_connect_to_fd(compositor.takeClientFd()));
+    ASSERT_TRUE(client.display && client.shm && client.screencopy);
+    ASSERT_EQ(client.outputs.size(), 1u);
+    sszek::platform::catchEndSignals();
+    ::raise(SIGTERM);
+    const auto deadline = std::chrono::seconds(60);
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(client.copy(*client.outputs.front(), deadline));
+    EXPECT_LT(Clock::now() - start, deadline / 2);
+    // Still there for the show to end on.
+    EXPECT_TRUE(sszek::platform::endSignalCaught());
+    sszek::platform::clearEndSignal();
 }
 
 }  // namespace
