@@ -316,8 +316,8 @@ int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime
     return loop.ended() ? loop.exitStatus() : 0;
 }
 
-// Every part of the program that talks to the window system (SDL, Xlib)
-// finds its display through $DISPLAY.
+// Every part of the program that talks to X, and the children it starts,
+// find the display through $DISPLAY.
 void chooseDisplay(const std::string& name) {
 #ifdef _WIN32
     if (::_putenv_s("DISPLAY", name.c_str()) != 0)

@@ -7,18 +7,19 @@ BUILD="${SSZEK_BUILD_DIR:-$ROOT/build}"
 JOBS="${SSZEK_JOBS:-$(nproc)}"
 
 # What building and running the programs needs.
-RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpango1.0-dev zlib1g-dev
+RUN_PACKAGES=(build-essential cmake pkg-config libcairo2-dev libpango1.0-dev zlib1g-dev
   libx11-dev libxrandr-dev libxinerama-dev libwayland-dev wayland-protocols fonts-ipafont-mincho)
 # What the tests and benchmarks need besides: the X server with the fonts of
 # its message boxes, the tools that drive and photograph it, the host, and
 # groff for the manual pages; locales builds the Japanese locales the clock
-# is tested in; weston is the compositor of a session with only Wayland;
-# Xephyr nested in Xvfb gives monitors side by side, and Xwayland under a
-# headless sway RandR outputs that change; swaybg gives sway's outputs
-# backgrounds to copy, and grim photographs them.
+# is tested in; headless sway (swaybg its background, grim its screenshots,
+# wtype its keys, wayland-info what it offers) and weston are the
+# compositors of sessions with only Wayland; Xephyr nested in Xvfb gives
+# monitors side by side, and Xwayland under a headless sway RandR outputs
+# that change.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
-  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway xwayland
-  swaybg grim desktop-file-utils)
+  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway swaybg grim wtype wayland-utils xwayland
+  desktop-file-utils)
 
 say() { echo "sszek: $*" >&2; }
 
@@ -127,7 +128,6 @@ missing_packages() {
     grep -q 'Could NOT find PkgConfig' "$log" && echo pkg-config
     grep -q 'GoogleTest\|Could NOT find GTest' "$log" && echo libgtest-dev
     grep -q 'Google Benchmark\|provided by "benchmark"' "$log" && echo libbenchmark-dev
-    grep -q 'provided by "SDL2"\|Could NOT find SDL2' "$log" && echo libsdl2-dev
     grep -q 'Could NOT find X11' "$log" && echo libx11-dev
     grep -q 'install libxrandr-dev and libxinerama-dev' "$log" && echo libxrandr-dev libxinerama-dev
     grep -q 'Could NOT find ZLIB' "$log" && echo zlib1g-dev
@@ -138,7 +138,6 @@ missing_packages() {
           cairo) echo libcairo2-dev ;;
           fontconfig) echo libfontconfig-dev ;;
           libpng*) echo libpng-dev ;;
-          sdl2) echo libsdl2-dev ;;
           x11) echo libx11-dev ;;
         esac
       done

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/sdl_module.h"
 #include "platform/wayland/wayland_platform.h"
 #include "platform/x11/x11_platform.h"
 
@@ -27,7 +26,7 @@ bool haveDisplay(const std::string& displayName) {
     return false;
 }
 
-// SDL opens the display that $DISPLAY names; so do the children we start.
+// The children we start open the display that $DISPLAY names.
 void useDisplay(const std::string& displayName) {
     if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
 }
@@ -55,8 +54,10 @@ std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
 
 bool showMessageBox(std::string_view title, std::string_view text, const std::string& displayName) {
     if (!haveDisplay(displayName)) return false;
-    useDisplay(displayName);
-    return SdlModule::load()->showMessageBox(title, text);
+    // No box of our own yet: the caller prints the text.
+    (void)title;
+    (void)text;
+    return false;
 }
 
 }  // namespace sszek::platform

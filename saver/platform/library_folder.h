@@ -1,5 +1,5 @@
-// The program's own libraries (the aphorism library, the SDL module) live in
-// one folder: ../lib/sszek from the program's folder, as built and as
+// The program's own libraries (the aphorism library) live in one
+// folder: ../lib/sszek from the program's folder, as built and as
 // installed. They are opened by that absolute path only, so the loader
 // searches nothing: not LD_LIBRARY_PATH, whose empty entries mean the
 // current folder, nor the current folder itself.

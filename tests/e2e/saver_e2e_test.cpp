@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -362,16 +361,15 @@ TEST_F(SaverOnXvfb, ConfigureSwitchShowsOnlyTheAboutBox) {
 }
 
 TEST_F(SaverOnXvfb, AMissingLibraryIsReportedInOneLine) {
-    // A copy of the program with no aphorism library beside it (only the
-    // SDL module, where a display may need it) and a library path that leads
-    // nowhere: the first aphorism (scene 3, at 5 s) cannot load it.
+    // A copy of the program with no aphorism library beside it and a library
+    // path that leads nowhere: the first aphorism (scene 3, at 5 s) cannot
+    // load it.
     TempDir dir;
     fs::create_directories(dir.path() / "bin");
     fs::create_directories(dir.path() / "lib/sszek");
     const fs::path copy = dir.path() / "bin" / "sszek";
     fs::copy_file(kSszek, copy);
     fs::permissions(copy, fs::perms::owner_all);
-    fs::copy_file(fs::path(SSZEK_LIB_DIR) / "sszek-sdl.so", dir.path() / "lib/sszek/sszek-sdl.so");
     ::setenv("LD_LIBRARY_PATH", (dir.path() / "nowhere").c_str(), 1);
     Saver saver({"--scene", "3"}, copy.string());
     ASSERT_TRUE(eventually([&] { return wholeScreenIs(server(), kDarkBlue); }, 10s)) << saver.errors();
@@ -400,57 +398,6 @@ TEST_F(SaverOnXvfb, WithoutItsTextItSaysWhatToInstallAndGivesTheScreenBack) {
         auto next = startSaver();
         next->process->signal(SIGTERM);
         EXPECT_EQ(next->waitExit(10s), 0);
-    }
-}
-
-// A copy of sszek with its aphorism library beside it and, in place of its
-// SDL module, what `plant` leaves there.
-struct CopyWithModule {
-    TempDir dir;
-    fs::path program = dir.path() / "bin" / "sszek";
-    fs::path module = dir.path() / "lib" / "sszek" / "sszek-sdl.so";
-    explicit CopyWithModule(const std::function<void(const fs::path&)>& plant) {
-        fs::create_directories(program.parent_path());
-        fs::create_directories(module.parent_path());
-        fs::copy_file(kSszek, program);
-        fs::permissions(program, fs::perms::owner_all);
-        fs::copy_file(fs::path(SSZEK_LIB_DIR) / "zekdll2.so", module.parent_path() / "zekdll2.so");
-        plant(module);
-    }
-};
-
-// The ways the SDL module can be missing or broken, each named in one line.
-const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> kBrokenModules{
-    {"missing", [](const fs::path&) {}},
-    {"not a library", [](const fs::path& m) { std::ofstream(m) << "not a shared object\n"; }},
-    {"another library", [](const fs::path& m) { fs::copy_file(fs::path(SSZEK_LIB_DIR) / "zekdll2.so", m); }},
-};
-
-void expectModuleLine(const std::string& errors, const CopyWithModule& copy, const std::string& label) {
-    EXPECT_EQ(errors.rfind("sszek: cannot load its SDL module sszek-sdl.so (", 0), 0u) << label << ": " << errors;
-    // The file it looked for, by the path it tried.
-    EXPECT_NE(errors.find((copy.dir.path() / "bin/../lib/sszek/sszek-sdl.so").string()), std::string::npos)
-        << label << ": " << errors;
-    ASSERT_FALSE(errors.empty()) << label;
-    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << label << ": more than one line: " << errors;
-}
-
-TEST_F(SaverOnXvfb, ABrokenSdlModuleLeavesTheAboutTextAndOneLine) {
-    for (const auto& [label, plant] : kBrokenModules) {
-        CopyWithModule copy(plant);
-        const fs::path out = copy.dir.path() / "out", err = copy.dir.path() / "err";
-        ChildSetup files;
-        files.outputFile = out.string();
-        files.errorFile = err.string();
-        Process about({copy.program.string(), "/c"}, files);
-        // The box cannot show, so the text goes where it goes without a
-        // display, and the status says the installation is broken.
-        EXPECT_EQ(about.waitExit(10s), 1) << label;
-        expectModuleLine(readFile(err), copy, label);
-        const std::string text = readFile(out);
-        EXPECT_NE(text.find("SCRNSAVE:ZEK"), std::string::npos) << label << ": " << text;
-        EXPECT_NE(text.find("設定"), std::string::npos) << label << ": " << text;
-        EXPECT_TRUE(mappedTopWindows(server()).empty()) << label;
     }
 }
 
@@ -520,19 +467,6 @@ TEST_F(SaverWithoutDisplay, ConfigureSwitchPrintsTheAboutText) {
     EXPECT_EQ(p.waitExit(10s), 0);
     EXPECT_NE(out.find("SCRNSAVE:ZEK"), std::string::npos) << out;
     EXPECT_NE(out.find("設定"), std::string::npos) << out;  // says it has no settings
-}
-
-TEST_F(SaverWithoutDisplay, AWaylandOnlySessionNeedsTheSdlModule) {
-    // Only SDL reaches a Wayland display: without its module that is the
-    // one line, before any connection is tried.
-    ::setenv("WAYLAND_DISPLAY", "wayland-sszek-test", 1);
-    for (const auto& [label, plant] : kBrokenModules) {
-        CopyWithModule copy(plant);
-        Saver saver({}, copy.program.string());
-        EXPECT_EQ(saver.waitExit(10s), 1) << label;
-        expectModuleLine(saver.errors(), copy, label);
-    }
-    ::unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST_F(SaverWithoutDisplay, RunningSaysSoAndHowToRecord) {

@@ -17,7 +17,7 @@ TEST(Install, LaysOutTheProgramsLibraryHeaderSettingsAndManualPages) {
               0)
         << readFile(log);
     const auto root = prefix.path() / "usr";
-    for (const char* file : {"bin/sszek", "bin/zek", "lib/sszek/zekdll2.so", "lib/sszek/sszek-sdl.so", "include/zek.h",
+    for (const char* file : {"bin/sszek", "bin/zek", "lib/sszek/zekdll2.so", "include/zek.h",
                              "share/xscreensaver/config/sszek.xml", "share/man/man6/sszek.6", "share/man/man6/zek.6",
                              "share/icons/hicolor/32x32/apps/sszek.png", "share/applications/screensavers/sszek.desktop"})
         EXPECT_TRUE(std::filesystem::is_regular_file(root / file)) << file;
@@ -53,8 +53,6 @@ TEST(Install, LaysOutTheProgramsLibraryHeaderSettingsAndManualPages) {
     const std::string loader = readFile(err);
     EXPECT_NE(loader.find("calling init: " + (root / "bin/../lib/sszek/zekdll2.so").string()), std::string::npos)
         << "the installed sszek did not load its own library";
-    // SDL and the libraries it brings are for the About box and Wayland only.
-    EXPECT_EQ(loader.find("libSDL2"), std::string::npos) << "a recording loaded SDL";
     EXPECT_FALSE(std::filesystem::is_empty(prefix.path() / "frames"));
 
     const auto zekErr = prefix.path() / "zek.err";

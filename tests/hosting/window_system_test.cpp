@@ -196,7 +196,7 @@ bool aboutBoxShows(const std::string& display) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(d.get(), DefaultRootWindow(d.get()), &root, &parent, &children, &count)) return false;
-    // SDL names its box in UTF-8 only (_NET_WM_NAME).
+    // The box is named in UTF-8 (_NET_WM_NAME).
     const Atom netName = XInternAtom(d.get(), "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(d.get(), "UTF8_STRING", False);
     bool found = false;

@@ -168,6 +168,12 @@ std::vector<const Output*> Connection::outputs() const {
     return done;
 }
 
+std::string Connection::socketPath() const {
+    if (!name_.empty() && name_.front() == '/') return name_;
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return std::string(dir && *dir ? dir : "") + "/" + name_;
+}
+
 void Connection::roundtrip() {
     if (wl_display_roundtrip(display_.get()) < 0) fail();
 }

@@ -57,8 +57,11 @@ public:
     wl_registry* registry() const { return registry_.get(); }
     int fd() const { return wl_display_get_fd(display_.get()); }
     const Globals& globals() const { return globals_; }
-    // The name WAYLAND_DISPLAY gave ("wayland-0"), for the instance lock.
+    // The name WAYLAND_DISPLAY gave ("wayland-0"), for messages.
     const std::string& name() const { return name_; }
+    // The compositor's socket as a path ("/run/user/1000/wayland-0"): two
+    // sessions may both call theirs wayland-0, each in its own folder.
+    std::string socketPath() const;
 
     // The outputs whose description is complete, in the order the back end
     // lays them side by side: left to right, then top to bottom.

@@ -248,7 +248,7 @@ void WaylandPlatform::present(std::span<const PixelRect> damage) {
 }
 
 bool WaylandPlatform::claimSingleInstance() {
-    if (!lock_) lock_ = InstanceLock::tryAcquire(connection_.name());
+    if (!lock_) lock_ = InstanceLock::tryAcquire(connection_.socketPath());
     return lock_.has_value();
 }
 

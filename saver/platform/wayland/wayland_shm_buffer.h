@@ -24,7 +24,12 @@ public:
     wl_buffer* buffer() const { return buffer_.get(); }
     bool busy() const { return busy_; }
     // Attached and committed: the compositor's until it releases it.
-    void attached() { busy_ = true; }
+    void attached() {
+        busy_ = true;
+        fresh_ = false;
+    }
+    // Never attached yet: the compositor has none of its pixels.
+    bool fresh() const { return fresh_; }
 
     // Copies `rect` (in this buffer's pixels) from `frame`, whose pixel
     // (0, 0) of this buffer lies at (originX, originY).
@@ -45,6 +50,7 @@ private:
     std::uint8_t* pixels_ = nullptr;
     WlPtr<wl_buffer> buffer_;
     bool busy_ = false;
+    bool fresh_ = true;
 };
 
 // Adds `r` to a list of damage, merging into a bounding box once the list

@@ -43,9 +43,9 @@ Surface::Surface(Connection& connection, const SurfaceSetup& setup, const FrameB
         static constexpr xdg_surface_listener surfaceListener{xdgConfigure};
         xdg_surface_add_listener(xdgSurface_.get(), &surfaceListener, this);
         toplevel_.reset(xdg_surface_get_toplevel(xdgSurface_.get()));
-        static constexpr xdg_toplevel_listener toplevelListener{
-            toplevelConfigure, toplevelClose, [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
-            [](void*, xdg_toplevel*, wl_array*) {}};
+        static constexpr xdg_toplevel_listener toplevelListener{toplevelConfigure, toplevelClose,
+                                                                [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+                                                                [](void*, xdg_toplevel*, wl_array*) {}};
         xdg_toplevel_add_listener(toplevel_.get(), &toplevelListener, this);
         xdg_toplevel_set_title(toplevel_.get(), setup_.title.c_str());
         xdg_toplevel_set_app_id(toplevel_.get(), "sszek");
@@ -209,9 +209,7 @@ void Surface::commit() {
     // Both held: the release of one brings the commit.
     if (!buffer) return;
     // A new buffer is new to the compositor too: all of it is news.
-    const bool fresh =
-        buffer->missed.size() == 1 && buffer->missed.front() == PixelRect{0, 0, pixels_.width, pixels_.height};
-    if (fresh) damage_.assign(1, PixelRect{0, 0, pixels_.width, pixels_.height});
+    if (buffer->fresh()) damage_.assign(1, PixelRect{0, 0, pixels_.width, pixels_.height});
     for (const PixelRect& r : buffer->missed) buffer->copyFrom(frame_, originX_, originY_, r);
     buffer->missed.clear();
     for (const PixelRect& r : damage_) buffer->copyFrom(frame_, originX_, originY_, r);

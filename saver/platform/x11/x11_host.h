@@ -21,8 +21,8 @@ struct HostWindow {
 // when the window does not exist or cannot be drawn into (an input-only one).
 HostWindow resolveHostWindow(Display* display, std::uint64_t requested, const std::string& hostWindowEnv);
 
-// The host's resizes and its window's end reach us as events; SDL selects
-// nothing on a window it did not make.
+// The host's resizes and its window's end reach us as events; nothing is
+// selected on a window we did not make unless we ask.
 void followHostWindow(Display* display, unsigned long window);
 
 }  // namespace sszek::platform::x11
