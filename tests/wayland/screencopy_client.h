@@ -18,7 +18,9 @@ struct ScreencopyClient {
         wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL;
     };
 
-    explicit ScreencopyClient(const std::string& socket) : display(wl_display_connect(socket.c_str())) {
+    explicit ScreencopyClient(const std::string& socket) : ScreencopyClient(wl_display_connect(socket.c_str())) {}
+    // Takes the connection over.
+    explicit ScreencopyClient(wl_display* connection) : display(connection) {
         if (!display) return;
         registry.reset(wl_display_get_registry(display.get()));
         wl_registry_add_listener(registry.get(), &kRegistry, this);
