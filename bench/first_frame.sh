@@ -7,8 +7,8 @@
 #
 # sszek's first frame is its dark-blue surface over the whole screen;
 # fontglide's is its black background (its Xvfb shows a white root, so the
-# black is its own). Needs the Debian packages xvfb and
-# xscreensaver-data-extra, and a build with -DBUILD_TESTING=ON.
+# black is its own). Needs a build with -DBUILD_TESTING=ON, and installs
+# what it misses of Xvfb and fontglide (BENCH_PACKAGES in scripts/common.sh).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,7 +32,9 @@ tool="$(dirname "$sszek")/bench_first_frame"
 [ -x "$sszek" ] || { echo "first_frame.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
 [ -x "$tool" ] || { echo "first_frame.sh: no $tool; build with -DBUILD_TESTING=ON" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "first_frame.sh: no sszek at $before" >&2; exit 1; }
-[ -x "$fontglide" ] || { echo "first_frame.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
+# shellcheck source=scripts/common.sh
+. "$here/scripts/common.sh"
+ensure_packages xvfb "${BENCH_PACKAGES[@]}"
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
 trap bench_end_all EXIT

@@ -16,8 +16,10 @@ RUN_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libcairo2-dev libpang
 # Xephyr nested in Xvfb gives monitors side by side, and Xwayland under a
 # headless sway RandR outputs that change.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
-  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway xwayland
-  desktop-file-utils)
+  x11-xserver-utils xscreensaver ffmpeg weston xserver-xephyr sway xwayland desktop-file-utils)
+# What only the benchmark scripts in bench/ need besides: fontglide, the
+# hack the saver is measured against. They install it when it is missing.
+BENCH_PACKAGES=(xscreensaver-data-extra)
 
 say() { echo "sszek: $*" >&2; }
 
