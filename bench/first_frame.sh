@@ -3,7 +3,11 @@
 # sszek) beside xscreensaver's fontglide painting its background, each on a
 # private Xvfb of the same size, started in turn in the same run.
 #
-#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH]
+#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH] [--without-snapshot]
+#
+# --without-snapshot adds sszek started with a one-pixel --desktop picture:
+# it takes no picture of the screen before covering it, which shows what
+# that picture costs the start beside what everything else does.
 #
 # sszek's first frame is its dark-blue surface over the whole screen;
 # fontglide's is its black background (its Xvfb shows a white root, so the
@@ -16,6 +20,7 @@ size=1920x1080
 runs=15
 sszek="$here/build/bin/sszek"
 before=
+without=0
 fontglide=/usr/libexec/xscreensaver/fontglide
 
 while [ $# -gt 0 ]; do
@@ -24,6 +29,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --sszek) sszek="$2"; shift 2 ;;
     --before) before="$2"; shift 2 ;;
+    --without-snapshot) without=1; shift ;;
     *) echo "first_frame.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
   esac
 done
@@ -37,7 +43,8 @@ tool="$(dirname "$sszek")/bench_first_frame"
 ensure_packages xvfb "${BENCH_PACKAGES[@]}"
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
-trap bench_end_all EXIT
+work="$(mktemp -d)"
+trap 'bench_end_all; rm -rf "$work"' EXIT
 
 args=(--runs "$runs")
 if [ -n "$before" ]; then
@@ -46,6 +53,13 @@ if [ -n "$before" ]; then
 fi
 xvfb_start "$size"
 args+=(sszek "$xvfb_display" 000040 "$sszek" ';')
+if [ "$without" = 1 ]; then
+  # A black pixel, as a PNG file.
+  echo 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNgYGAAAAAEAAH2FzhVAAAAAElFTkSuQmCC' |
+    base64 -d >"$work/pixel.png"
+  xvfb_start "$size"
+  args+=(no-snapshot "$xvfb_display" 000040 "$sszek" --desktop "$work/pixel.png" ';')
+fi
 xvfb_start "$size" -wr
 args+=(fontglide "$xvfb_display" 000000 "$fontglide" -root ';')
 "$tool" "${args[@]}"
