@@ -3,12 +3,16 @@
 # sszek) beside xscreensaver's fontglide painting its background, each on a
 # private Xvfb of the same size, started in turn in the same run.
 #
-#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH]
+#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH] [--without-snapshot]
+#
+# --without-snapshot adds sszek started with a one-pixel --desktop picture:
+# it takes no picture of the screen before covering it, which shows what
+# that picture costs the start beside what everything else does.
 #
 # sszek's first frame is its dark-blue surface over the whole screen;
 # fontglide's is its black background (its Xvfb shows a white root, so the
-# black is its own). Needs the Debian packages xvfb and
-# xscreensaver-data-extra, and a build with -DBUILD_TESTING=ON.
+# black is its own). Needs a build with -DBUILD_TESTING=ON, and installs
+# what it misses of Xvfb and fontglide (BENCH_PACKAGES in scripts/common.sh).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,6 +20,7 @@ size=1920x1080
 runs=15
 sszek="$here/build/bin/sszek"
 before=
+without=0
 fontglide=/usr/libexec/xscreensaver/fontglide
 
 while [ $# -gt 0 ]; do
@@ -24,6 +29,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --sszek) sszek="$2"; shift 2 ;;
     --before) before="$2"; shift 2 ;;
+    --without-snapshot) without=1; shift ;;
     *) echo "first_frame.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
   esac
 done
@@ -32,10 +38,13 @@ tool="$(dirname "$sszek")/bench_first_frame"
 [ -x "$sszek" ] || { echo "first_frame.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
 [ -x "$tool" ] || { echo "first_frame.sh: no $tool; build with -DBUILD_TESTING=ON" >&2; exit 1; }
 [ -z "$before" ] || [ -x "$before" ] || { echo "first_frame.sh: no sszek at $before" >&2; exit 1; }
-[ -x "$fontglide" ] || { echo "first_frame.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
+# shellcheck source=scripts/common.sh
+. "$here/scripts/common.sh"
+ensure_packages xvfb "${BENCH_PACKAGES[@]}"
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
-trap bench_end_all EXIT
+work="$(mktemp -d)"
+trap 'bench_end_all; rm -rf "$work"' EXIT
 
 args=(--runs "$runs")
 if [ -n "$before" ]; then
@@ -44,6 +53,13 @@ if [ -n "$before" ]; then
 fi
 xvfb_start "$size"
 args+=(sszek "$xvfb_display" 000040 "$sszek" ';')
+if [ "$without" = 1 ]; then
+  # A black pixel, as a PNG file.
+  echo 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNgYGAAAAAEAAH2FzhVAAAAAElFTkSuQmCC' |
+    base64 -d >"$work/pixel.png"
+  xvfb_start "$size"
+  args+=(no-snapshot "$xvfb_display" 000040 "$sszek" --desktop "$work/pixel.png" ';')
+fi
 xvfb_start "$size" -wr
 args+=(fontglide "$xvfb_display" 000000 "$fontglide" -root ';')
 "$tool" "${args[@]}"

@@ -10,7 +10,8 @@
 #   bench/fontglide_cpu.sh [--seconds N] [--size WxH] [--window] [--scene N|all] [--seed N] [--sszek PATH]
 #                          [--beside PATH]
 #
-# Needs the Debian packages xvfb and xscreensaver-data-extra.
+# Installs what it misses of Xvfb and fontglide (BENCH_PACKAGES in
+# scripts/common.sh).
 set -euo pipefail
 
 seconds=60
@@ -38,7 +39,9 @@ done
 
 [ -x "$sszek" ] || { echo "fontglide_cpu.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
 [ -z "$beside" ] || [ -x "$beside" ] || { echo "fontglide_cpu.sh: no sszek at $beside; build it or fix --beside PATH" >&2; exit 1; }
-[ -x "$fontglide" ] || { echo "fontglide_cpu.sh: no $fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
+# shellcheck source=scripts/common.sh
+. "$here/scripts/common.sh"
+ensure_packages xvfb "${BENCH_PACKAGES[@]}"
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
 work="$(mktemp -d)"

@@ -20,7 +20,9 @@ hackdir=/usr/libexec/xscreensaver
 for p in xscreensaver xscreensaver-command setpriv; do
   command -v $p >/dev/null || { echo "hosting_xscreensaver: $p is missing (apt-get install xvfb xscreensaver util-linux)" >&2; exit 1; }
 done
-[ -x "$hackdir/fontglide" ] || { echo "hosting_xscreensaver: $hackdir/fontglide is missing (apt-get install xscreensaver-data-extra)" >&2; exit 1; }
+# shellcheck source=scripts/common.sh
+. "$(dirname "$0")/../scripts/common.sh"
+ensure_packages "${BENCH_PACKAGES[@]}"
 
 work=$(mktemp -d /tmp/sszek-bench-XXXXXX)
 chmod 755 "$work"

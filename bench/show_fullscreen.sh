@@ -16,7 +16,10 @@ SIZE=1920x1080
 
 die() { echo "show_fullscreen: $*" >&2; exit 1; }
 [ -x "$SSZEK" ] || die "no sszek at $SSZEK; build it first (cmake --build build) or pass its path"
-[ -x "$FONTGLIDE" ] || die "no fontglide at $FONTGLIDE; install it: apt-get install xscreensaver-data-extra"
+# shellcheck source=scripts/common.sh
+. "$ROOT/scripts/common.sh"
+ensure_packages xvfb "${BENCH_PACKAGES[@]}"
+[ -x "$FONTGLIDE" ] || die "no fontglide at $FONTGLIDE; install xscreensaver-data-extra or set FONTGLIDE"
 
 # shellcheck source=bench/background.sh
 . "$ROOT/bench/background.sh"

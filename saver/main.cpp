@@ -205,7 +205,17 @@ public:
             if (desktopFile_) return platform::cropImage(*desktopFile_, rect);
             return view.readDesktop();
         };
-        if (!desktopFile_) s.env.keepDesktop = [&view] { return view.keepDesktop(); };
+        if (desktopFile_)
+            // The picture does not change: it is cut to the monitor once the
+            // screen is covered, so that a screen's worth of memory is not
+            // filled before the surface shows.
+            s.env.keepDesktop = [this, rect] {
+                return platform::Platform::DesktopReader([this, rect]() -> std::optional<platform::Image> {
+                    return platform::cropImage(*desktopFile_, rect);
+                });
+            };
+        else
+            s.env.keepDesktop = [&view] { return view.keepDesktop(); };
         takeScreenLock(options_, s.env, view);
         s.rt.onFramePresented = [this, &s](runtime::Millis now, const platform::FrameBuffer&) {
             if (onFrame) onFrame(s, now);

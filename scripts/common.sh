@@ -23,8 +23,11 @@ WINDOWS_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix libz-mingw-w64-dev g
 # monitors side by side, and Xwayland under a headless sway RandR outputs
 # that change.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
-  x11-xserver-utils xscreensaver xscreensaver-data-extra ffmpeg weston xserver-xephyr sway swaybg grim wtype wayland-utils xwayland
+  x11-xserver-utils xscreensaver ffmpeg weston xserver-xephyr sway swaybg grim wtype wayland-utils xwayland
   desktop-file-utils)
+# What only the benchmark scripts in bench/ need besides: fontglide, the
+# hack the saver is measured against. They install it when it is missing.
+BENCH_PACKAGES=(xscreensaver-data-extra)
 
 say() { echo "sszek: $*" >&2; }
 

@@ -2,6 +2,13 @@
 
 #include "x11_fixture.h"
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/eventually.h"
+
 namespace {
 
 using namespace sszek::platform;
@@ -119,6 +126,41 @@ TEST(DesktopReader16, ReadsATrueColourVisualOfSixteenBits) {
     auto image = x11::readRootWindow(dpy);
     ASSERT_TRUE(image);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(image->at(i * 80 + 40, 100), colours[i]) << i;
+}
+
+// The X server's resident memory in KiB (VmRSS), 0 when it cannot be read.
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            long kib = 0;
+            fields >> kib;
+            return kib;
+        }
+    return 0;
+}
+
+TEST(KeptRootWindow, TheServerHasItsCopyBackOnceItIsRead) {
+    // A copy larger than the server's allocator keeps in its heap, so that
+    // freeing it gives the memory back to the system at once.
+    sszek::test::Xvfb server("3840x2200x24");
+    ASSERT_TRUE(server.running()) << server.problem();
+    XDisplayPtr display(XOpenDisplay(server.display().c_str()));
+    ASSERT_TRUE(display);
+    const long before = residentKiB(server.pid());
+    auto reader = x11::keepRootWindow(display.get(), PixelRect{0, 0, 3840, 2200});
+    ASSERT_TRUE(reader);
+    const long kept = residentKiB(server.pid());
+    constexpr long kHalfTheCopy = 3840L * 2200 * 4 / 1024 / 2;
+    ASSERT_GT(kept - before, kHalfTheCopy) << "the server holds no copy of the screen";
+    auto image = (*reader)();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 3840);
+    // Nothing more is sent on the connection: the copy goes by itself.
+    EXPECT_TRUE(sszek::test::eventually([&] { return residentKiB(server.pid()) < kept - kHalfTheCopy; },
+                                        std::chrono::seconds(5)))
+        << "the server still holds " << residentKiB(server.pid()) - before << " KiB more than before the copy";
 }
 
 TEST(ImageHelpers, CropClipsAndScaleKeepsColours) {

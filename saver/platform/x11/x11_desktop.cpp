@@ -239,7 +239,11 @@ std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* dis
         Display* display() const { return display_; }
         Pixmap pixmap() const { return pixmap_; }
         void release() {
-            if (pixmap_ != None) XFreePixmap(display_, pixmap_);
+            if (pixmap_ == None) return;
+            XFreePixmap(display_, pixmap_);
+            // Sent at once: the server gets a screen's worth of memory back
+            // now, not with the next frame.
+            XFlush(display_);
             pixmap_ = None;
         }
 
