@@ -5,7 +5,6 @@
 #include "shell/information_icon.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <optional>
 

@@ -1,6 +1,7 @@
 // `sszek /c` as the user meets it on a private Xvfb: a dialog window the
 // window manager knows as one, what it shows, the input that closes it and
-// the input that does not; and where it cannot be shown, the text.
+// the input that does not; the same box on a session with only Wayland;
+// and where it cannot be shown, the text.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -486,6 +487,12 @@ TEST(AboutBoxOnWayland, ItShowsAndItsKeysAndTheCompositorsCloseCloseIt) {
         EXPECT_LE(disc.width(), 48);
         EXPECT_LT(disc.right, frame.left);
         EXPECT_GT(whereLie(*shot, isDark, disc.right + 1, faceTop, frame.right, faceBottom).count, 300);
+        if (&c == &cases[0]) {
+            // Keys it does not answer to leave it open.
+            EXPECT_EQ(key("a"), 0);
+            EXPECT_EQ(key("Tab"), 0);
+            EXPECT_FALSE(run.process->waitExit(1s).has_value()) << "another key closed it; " << run.errors();
+        }
         EXPECT_EQ(c.act(), 0);
         EXPECT_EQ(run.process->waitExit(10s), 0) << run.errors();
         EXPECT_EQ(run.errors(), "");
