@@ -5,8 +5,8 @@
 #include "platform/display.h"
 #include "platform/end_signals.h"
 #include "platform/monitor_views.h"
-#include "runtime/event_loop.h"
 #include "printable.h"
+#include "runtime/event_loop.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
@@ -92,6 +92,9 @@ Stage openStage(const shell::Options& options) {
     d.mode = options.mode == shell::RunMode::Window ? platform::DisplayMode::Window
              : options.mode == shell::RunMode::Host ? platform::DisplayMode::Host
                                                     : platform::DisplayMode::FullScreen;
+    // A display named on the command line is an X display, whatever else
+    // the session offers.
+    d.displayName = options.display.value_or("");
     d.windowSize = options.windowSize;
     d.hostWindow = options.hostWindow;
     d.hostLogicalSize = shell::previewLogicalSize;
@@ -128,7 +131,8 @@ void writeToStdout(const std::string& text, const char* what) {
 void showAboutBox(const shell::Options& options) {
     const std::string text = std::string(shell::kApplicationTitle) + "\n" + shell::aboutText() + "\n";
     try {
-        if (options.mode != shell::RunMode::Record && shell::showAboutBox(shell::kApplicationTitle, shell::aboutText()))
+        if (options.mode != shell::RunMode::Record &&
+            shell::showAboutBox(shell::kApplicationTitle, shell::aboutText(), options.display.value_or("")))
             return;
     } catch (const std::runtime_error& e) {
         // A display that cannot be opened, or text that cannot be drawn: the
@@ -278,7 +282,8 @@ private:
 void startRecording(const shell::Options& options, platform::Platform& display, Shows& shows, Recorders& recorders) {
     if (options.mode != shell::RunMode::Record) return;
     if (shell::isVideoFileName(options.recordPath)) {
-        recorders.video = std::make_unique<shell::VideoRecorder>(options.recordPath, display.screen().size, options.rate);
+        recorders.video =
+            std::make_unique<shell::VideoRecorder>(options.recordPath, display.screen().size, options.rate);
         shows.onFrame = [&video = *recorders.video, &display](const MonitorShow&, runtime::Millis now) {
             video.frame(now, display.frameBuffer());
         };
@@ -305,8 +310,8 @@ void startRecording(const shell::Options& options, platform::Platform& display, 
 // Plays a recording to its end on the virtual clock. One that a signal cut
 // short keeps what it has, says so and ends with 128 + the signal's number,
 // as a program the signal had killed would, so that a script can tell.
-int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime::Clock& clock,
-                Recorders& recorders, const shell::RecordingPlatform& surface) {
+int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime::Clock& clock, Recorders& recorders,
+                const shell::RecordingPlatform& surface) {
     const auto end = static_cast<runtime::Millis>(options.durationSeconds * 1000);
     loop.runUntil(end);
     const runtime::Millis stop = loop.ended() ? clock.now() : end;
@@ -355,9 +360,8 @@ int play(const shell::Options& options, const std::string& programName) {
     }
 
     platform::SharedSurface surface(display);
-    runtime::EventLoop loop(*stage.clock, [&surface](std::optional<std::chrono::milliseconds> timeout) {
-        surface.waitAndRoute(timeout);
-    });
+    runtime::EventLoop loop(
+        *stage.clock, [&surface](std::optional<std::chrono::milliseconds> timeout) { surface.waitAndRoute(timeout); });
     Shows shows(options, programName, *stage.clock, desktopFile);
     // A recording checks before its first frame is written; on a screen the
     // first frame has no text and shows while fontconfig starts on Pango's
@@ -435,7 +439,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (options.version) {
-            writeToStdout("sszek " SSZEK_VERSION "\n"
+            writeToStdout("sszek " SSZEK_VERSION
+                          "\n"
                           "Copyright (c) 2026 the SSZEK developers\n"
                           "MIT License: free to use, copy, change and share; it comes with no warranty.\n",
                           "the version");

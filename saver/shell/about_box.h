@@ -58,10 +58,11 @@ private:
 void runAboutBox(platform::Platform& dialog, AboutBox& box);
 
 // The About box in a dialog window of its own on the session's display,
-// until it is closed; false when there is no display to show it on (the
+// (or on `displayName`, an X display named on the command line), until it
+// is closed; false when there is no display to show it on (the
 // caller then prints the text). Throws platform::PlatformError when there is
 // a display that cannot be opened, runtime::RuntimeFailure when the text
 // cannot be drawn.
-bool showAboutBox(const std::string& title, const std::string& text);
+bool showAboutBox(const std::string& title, const std::string& text, const std::string& displayName = "");
 
 }  // namespace sszek::shell

@@ -5,7 +5,7 @@
 
 namespace sszek::shell {
 
-bool showAboutBox(const std::string& title, const std::string& text) {
+bool showAboutBox(const std::string& title, const std::string& text, const std::string& /*displayName*/) {
     return platform::win32::showMessageBox(title, text);
 }
 
