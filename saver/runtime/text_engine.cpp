@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -33,6 +34,10 @@ struct TextEngine::Impl {
     PangoContextHandle context_;
     PangoLayoutHandle layout_;
     std::map<FontSpec, FontDescription> descriptions_;
+    // What the layout holds now: a text is measured and then drawn, and
+    // setting it again would shape it again.
+    std::optional<FontSpec> layoutFont_;
+    std::string layoutText_;
     int outlineDraws_ = 0;
     // The faces whose font files have been opened, and those files: each is
     // opened once its room is made (openFiles).
@@ -117,6 +122,7 @@ void TextEngine::Impl::openFonts() {
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
     pango().pango_cairo_context_set_font_options(context_.get(), options.get());
     layout_.reset(pango().pango_layout_new(context_.get()));
+    layoutFont_.reset();
 }
 
 TextEngine::~TextEngine() = default;
@@ -189,8 +195,13 @@ void TextEngine::Impl::dropFonts() {
 }
 
 PangoLayout* TextEngine::Impl::layoutFor(const FontSpec& font, const std::string& utf8) {
-    pango().pango_layout_set_font_description(layout_.get(), description(font));
+    // First the description: making it may open a new font map and layout.
+    const PangoFontDescription* d = description(font);
+    if (layoutFont_ == font && layoutText_ == utf8) return layout_.get();
+    pango().pango_layout_set_font_description(layout_.get(), d);
     pango().pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
+    layoutFont_ = font;
+    layoutText_ = utf8;
     return layout_.get();
 }
 
