@@ -14,7 +14,9 @@ namespace {
 
 std::set<std::string> names(const std::filesystem::path& folder) {
     std::set<std::string> found;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) found.insert(e.path().filename().string());
+    // Frames only: the recording's hidden list of them is no picture.
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ".png") found.insert(e.path().filename().string());
     return found;
 }
 

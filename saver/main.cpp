@@ -277,6 +277,18 @@ private:
     bool aphorismsSeeded_ = false;
 };
 
+// What changed on a show's monitor in the frame it presented last, in the
+// surface's pixels, kept in `changed`.
+const std::vector<platform::PixelRect>& surfaceDamage(const MonitorShow& s, std::vector<platform::PixelRect>& changed) {
+    changed.clear();
+    for (platform::PixelRect d : s.rt.presentedDamage()) {
+        d.x += s.view.monitor().rect.x;
+        d.y += s.view.monitor().rect.y;
+        changed.push_back(d);
+    }
+    return changed;
+}
+
 // Set before the shows are made: every frame any monitor presents is a
 // frame of the whole surface.
 void startRecording(const shell::Options& options, platform::Platform& display, Shows& shows, Recorders& recorders) {
@@ -284,8 +296,9 @@ void startRecording(const shell::Options& options, platform::Platform& display, 
     if (shell::isVideoFileName(options.recordPath)) {
         recorders.video =
             std::make_unique<shell::VideoRecorder>(options.recordPath, display.screen().size, options.rate);
-        shows.onFrame = [&video = *recorders.video, &display](const MonitorShow&, runtime::Millis now) {
-            video.frame(now, display.frameBuffer());
+        shows.onFrame = [&video = *recorders.video, &display, changed = std::vector<platform::PixelRect>()](
+                            const MonitorShow& s, runtime::Millis now) mutable {
+            video.frame(now, display.frameBuffer(), surfaceDamage(s, changed));
         };
     } else {
         // Frames of an earlier recording would mix with these ones; it
@@ -295,14 +308,7 @@ void startRecording(const shell::Options& options, platform::Platform& display, 
         if (!summary.empty()) std::cerr << summary << "\n";
         shows.onFrame = [&frames = *recorders.frames, &display, changed = std::vector<platform::PixelRect>()](
                             const MonitorShow& s, runtime::Millis now) mutable {
-            // What changed on that monitor, in the surface's pixels.
-            changed.clear();
-            for (platform::PixelRect d : s.rt.presentedDamage()) {
-                d.x += s.view.monitor().rect.x;
-                d.y += s.view.monitor().rect.y;
-                changed.push_back(d);
-            }
-            frames.frame(now, display.frameBuffer(), changed);
+            frames.frame(now, display.frameBuffer(), surfaceDamage(s, changed));
         };
     }
 }

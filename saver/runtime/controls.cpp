@@ -144,13 +144,34 @@ void PictureBox::damagePixels(double x0, double y0, double x1, double y1) {
     runtime_.addDamage({left, top, right - left, bottom - top});
 }
 
+void PictureBox::markDrawn(double x0, double y0, double x1, double y1, double margin) {
+    const int left = static_cast<int>(std::floor(std::min(x0, x1) - margin));
+    const int top = static_cast<int>(std::floor(std::min(y0, y1) - margin));
+    const int right = static_cast<int>(std::ceil(std::max(x0, x1) + margin));
+    const int bottom = static_cast<int>(std::ceil(std::max(y0, y1) + margin));
+    const platform::PixelRect r{left, top, right - left, bottom - top};
+    if (blank_) {
+        drawn_ = r;
+    } else {
+        const int l = std::min(drawn_.x, r.x), t = std::min(drawn_.y, r.y);
+        drawn_ = {l, t, std::max(drawn_.x + drawn_.width, r.x + r.width) - l,
+                  std::max(drawn_.y + drawn_.height, r.y + r.height) - t};
+    }
+    blank_ = false;
+}
+
 void PictureBox::cls() {
-    // Dropping the image, rather than clearing it, gives its memory back: a
-    // full-screen image is megabytes, and the next one only takes up the
-    // pages that something is drawn on.
-    image_.reset();
-    imageWidth_ = 0;
-    imageHeight_ = 0;
+    // The image is kept and only what was drawn is cleared: a new
+    // full-screen image for every scene would be megabytes of fresh pages,
+    // each faulted in as a text lands on it and unmapped again at the next
+    // scene.
+    if (image_ && !blank_) {
+        Canvas canvas(*image_);
+        canvas.clip(drawn_);
+        canvas.clear();
+    }
+    blank_ = true;
+    drawn_ = {};
     currentX_ = 0;
     currentY_ = 0;
     damage();
@@ -173,6 +194,8 @@ void PictureBox::print(const SjisString& text, bool lineEnd) {
         const double x = pxX(currentX_), y = pxY(currentY_);
         runtime_.text().draw(canvas, font_, utf8, x, y, foreColor_);
         damagePixels(x, y, x + extent.width, y + extent.height);
+        // A glyph's ink may reach beyond the line's box (overhangs, bold).
+        markDrawn(x, y, x + extent.width, y + extent.height, extent.height + 2);
     }
     if (lineEnd) {
         currentX_ = 0;
@@ -204,12 +227,14 @@ void PictureBox::line(LinePoint from, LinePoint to, std::optional<Colour> colour
         const double py1 = std::floor(pxY(std::min(y1, y2)) + 0.5), py2 = std::floor(pxY(std::max(y1, y2)) + 0.5);
         canvas.fillBox(px1, py1, px2 - px1, py2 - py1, c);
         damagePixels(px1, py1, px2, py2);
+        markDrawn(px1, py1, px2, py2, 1);
     } else {
         // Pixel (x, y) is the square from x to x + 1; a line joins centres.
         const double ax = pxX(x1) + 0.5, ay = pxY(y1) + 0.5, bx = pxX(x2) + 0.5, by = pxY(y2) + 0.5;
         canvas.line(ax, ay, bx, by, drawWidth_, c);
         const double pad = drawWidth_;
         damagePixels(std::min(ax, bx) - pad, std::min(ay, by) - pad, std::max(ax, bx) + pad, std::max(ay, by) + pad);
+        markDrawn(ax, ay, bx, by, pad + 1);
     }
     currentX_ = x2;
     currentY_ = y2;
@@ -221,13 +246,13 @@ void PictureBox::compose(Canvas& canvas) {
     canvas.clip(r);
     canvas.paint(backColor_);
     if (picture_ && !picture_->empty()) canvas.drawPicture(*picture_, pictureView_, r.x, r.y);
-    if (image_) canvas.drawLayer(*image_, r.x, r.y);
+    if (image_ && !blank_) canvas.drawLayer(*image_, r.x, r.y);
     if (border_) canvas.outline(r.x + 0.5, r.y + 0.5, r.width - 1, r.height - 1, 1, 0x000000);
     canvas.restore();
 }
 
 std::optional<Colour> PictureBox::plainColour() const {
-    if ((picture_ && !picture_->empty()) || image_ || border_) return std::nullopt;
+    if ((picture_ && !picture_->empty()) || (image_ && !blank_) || border_) return std::nullopt;
     return backColor_;
 }
 
@@ -240,7 +265,7 @@ platform::Image PictureBox::renderedImage() const {
         canvas.paint(backColor_);
         PictureView view;
         if (picture_ && !picture_->empty()) canvas.drawPicture(*picture_, view, 0, 0);
-        if (image_) canvas.drawLayer(*image_, 0, 0);
+        if (image_ && !blank_) canvas.drawLayer(*image_, 0, 0);
         canvas.flush();
     }
     // The byte above the colour is unused; whatever the drawing left there goes.

@@ -148,8 +148,9 @@ public:
     void line(LinePoint from, LinePoint to, std::optional<Colour> colour = std::nullopt,
               LineKind kind = LineKind::Line);
 
-    // The persistent image: what was drawn, transparent where nothing was.
-    const Layer* image() const { return image_.get(); }
+    // The persistent image: what was drawn, transparent where nothing was;
+    // null while nothing is.
+    const Layer* image() const { return blank_ ? nullptr : image_.get(); }
     // The persistent image as pixels, composed over the back colour and
     // picture as the control shows it (tests and the form's snapshot).
     platform::Image renderedImage() const;
@@ -172,6 +173,7 @@ protected:
 private:
     void ensureImage();
     void damagePixels(double x0, double y0, double x1, double y1);
+    void markDrawn(double x0, double y0, double x1, double y1, double margin);
     double pxX(double twips) const;
     double pxY(double twips) const;
 
@@ -185,6 +187,10 @@ private:
     PictureView pictureView_;
     std::unique_ptr<Layer> image_;
     int imageWidth_ = 0, imageHeight_ = 0;
+    // Nothing drawn in the image since it was made or cleared, and where
+    // something was (its pixels, with room for ink beyond a text's box).
+    bool blank_ = true;
+    platform::PixelRect drawn_;
 };
 
 class Form : public PictureBox {

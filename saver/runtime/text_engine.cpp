@@ -31,8 +31,10 @@ struct TextEngine::Impl {
     // too many fonts were used (see description()).
     PangoFontMapHandle map_;
     PangoContextHandle context_;
-    PangoLayoutHandle layout_;
     std::map<FontSpec, FontDescription> descriptions_;
+    // Each text as laid out in a font, shaped once: a text is measured and
+    // then drawn, and the pledges come back in the same few words and sizes.
+    std::map<std::pair<FontSpec, std::string>, PangoLayoutHandle> layouts_;
     int outlineDraws_ = 0;
     // The faces whose font files have been opened, and those files: each is
     // opened once its room is made (openFiles).
@@ -49,6 +51,9 @@ constexpr double kLargestCachedGlyphPixels = 24;
 // a font set or two per language of the text, so a font map never holds the
 // 256 sets beyond which Pango drops the oldest while they may still be sorted.
 constexpr std::size_t kFontsKept = 32;
+// Laid-out texts kept for drawing again: the pledges' six lines and the sigh
+// at their thirty sizes, and room for the other scenes' texts.
+constexpr std::size_t kLayoutsKept = 256;
 // A font keeps the outline of every glyph it has filled; new words keep
 // coming, so the fonts are made afresh after this many texts filled.
 constexpr int kOutlineDrawsPerFonts = 400;
@@ -105,8 +110,8 @@ TextEngine::Impl& TextEngine::impl() {
 }
 
 void TextEngine::Impl::openFonts() {
-    // The layout holds the context, which holds the map: they go in that order.
-    layout_.reset();
+    // The layouts hold the context, which holds the map: they go in that order.
+    layouts_.clear();
     context_.reset();
     map_.reset(pango().pango_cairo_font_map_new());
     context_.reset(pango().pango_font_map_create_context(map_.get()));
@@ -116,7 +121,6 @@ void TextEngine::Impl::openFonts() {
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
     pango().pango_cairo_context_set_font_options(context_.get(), options.get());
-    layout_.reset(pango().pango_layout_new(context_.get()));
 }
 
 TextEngine::~TextEngine() = default;
@@ -189,9 +193,16 @@ void TextEngine::Impl::dropFonts() {
 }
 
 PangoLayout* TextEngine::Impl::layoutFor(const FontSpec& font, const std::string& utf8) {
-    pango().pango_layout_set_font_description(layout_.get(), description(font));
-    pango().pango_layout_set_text(layout_.get(), utf8.data(), static_cast<int>(utf8.size()));
-    return layout_.get();
+    // First the description: making it may open a new font map and context.
+    const PangoFontDescription* d = description(font);
+    auto key = std::make_pair(font, utf8);
+    if (auto it = layouts_.find(key); it != layouts_.end()) return it->second.get();
+    // New words keep coming (every aphorism); the few kept are made again.
+    if (layouts_.size() >= kLayoutsKept) layouts_.clear();
+    PangoLayoutHandle layout(pango().pango_layout_new(context_.get()));
+    pango().pango_layout_set_font_description(layout.get(), d);
+    pango().pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
+    return layouts_.emplace(std::move(key), std::move(layout)).first->second.get();
 }
 
 TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {

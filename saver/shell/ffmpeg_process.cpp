@@ -22,6 +22,9 @@ namespace sszek::shell {
 namespace {
 
 constexpr std::size_t kKeptErrors = 4096;
+// The most an unprivileged process may ask for by default
+// (/proc/sys/fs/pipe-max-size).
+constexpr int kPipeBytes = 1 << 20;
 
 // Where `program` is: the path it names, or the first executable file of
 // that name in PATH's folders. The same answer decides whether ffmpeg is
@@ -104,6 +107,9 @@ FfmpegProcess::FfmpegProcess(std::vector<std::string> argv) {
     // Writes wait in poll, so that its messages are read meanwhile and a
     // dying ffmpeg is noticed at once.
     ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
+    // A frame is megabytes: the larger the pipe, the fewer times either side
+    // waits for the other (the system may give less than asked, or none).
+    ::fcntl(input_, F_SETPIPE_SZ, kPipeBytes);
     ::fcntl(errors_, F_SETFL, ::fcntl(errors_, F_GETFL) | O_NONBLOCK);
     // A dying ffmpeg must show up as a failed write, not end us silently.
     ::signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,7 @@
 #include "shell/video_recorder.h"
 
 #include "printable.h"
+#include "shell/matroska_frames.h"
 
 #include <cairo.h>
 #include <unistd.h>
@@ -25,14 +26,32 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
-std::vector<std::string> rawInput(platform::PixelSize size, int fps) {
-    // -xerror: the first error ends ffmpeg (a full disk, say), so that we
-    // notice at once instead of encoding on into nothing.
-    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
-            "-f", "rawvideo", "-pixel_format", "bgr0",
-            "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height),
-            "-framerate", std::to_string(fps), "-i", "pipe:0"};
+// -xerror: the first error ends ffmpeg (a full disk, say), so that we
+// notice at once instead of encoding on into nothing.
+std::vector<std::string> ffmpegStart() {
+    return {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y"};
 }
+
+std::vector<std::string> rawInput(platform::PixelSize size, int fps) {
+    std::vector<std::string> a = ffmpegStart();
+    a.insert(a.end(), {"-f", "rawvideo", "-pixel_format", "bgr0", "-video_size",
+                       std::to_string(size.width) + "x" + std::to_string(size.height), "-framerate",
+                       std::to_string(fps), "-i", "pipe:0"});
+    return a;
+}
+
+// The changed frames with their times. The output keeps them as they come
+// (vfr), on the grid of the frame rate.
+std::vector<std::string> timedInput(int fps) {
+    std::vector<std::string> a = ffmpegStart();
+    a.insert(a.end(), {"-f", "matroska", "-i", "pipe:0", "-fps_mode", "vfr", "-r", std::to_string(fps)});
+    return a;
+}
+
+// Left to itself the encoder takes a thread per core, and a picture or more
+// in flight for each: close to a gigabyte at 1920x1080 on sixteen cores. The
+// show's frames are mostly still and alike, so a few threads keep up.
+constexpr int kEncoderThreads = 4;
 
 // The passing name of `path`: hidden, beside it, unique to this process,
 // with the same extension, which chooses the format.
@@ -56,18 +75,22 @@ FfmpegMissing::FfmpegMissing()
 
 std::vector<std::string> ffmpegArguments(const std::string& path, platform::PixelSize size, int fps,
                                          const std::string& gifPalette) {
-    std::vector<std::string> a = rawInput(size, fps);
     const std::string ext = lowerExtension(path);
+    std::vector<std::string> a = ext == "gif" ? rawInput(size, fps) : timedInput(fps);
+    const std::string threads = std::to_string(kEncoderThreads);
     if (ext == "gif") {
         // One palette for the whole show keeps the few colours exact.
         a.insert(a.end(), {"-i", "file:" + gifPalette, "-filter_complex", "[0:v][1:v]paletteuse=dither=none",
                            "-loop", "0", "-f", "gif"});
     } else if (ext == "webm") {
-        a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p",
-                           "-b:v", "0", "-crf", "32", "-deadline", "good", "-cpu-used", "4", "-f", "webm"});
+        a.insert(a.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-b:v", "0", "-crf", "32", "-deadline", "good",
+                           "-cpu-used", "4", "-threads", threads, "-f", "webm"});
     } else {
-        a.insert(a.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                           "-crf", "20", "-movflags", "+faststart", "-f", "mp4"});
+        // The fastest of the encoder's ways: at this quality its pictures are
+        // as close to the show as the slower ones', at a few times the bytes
+        // (still under 1 MB a minute at 1920x1080), and its memory stays low.
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-crf", "20", "-threads",
+                           threads, "-movflags", "+faststart", "-f", "mp4"});
     }
     // "file:" makes ffmpeg take the name as it is: no "-x" option, no
     // "http:" or "pipe:" protocol hidden in it.
@@ -107,6 +130,11 @@ VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, 
     }
     argv[0] = program_;
     ffmpeg_ = std::make_unique<FfmpegProcess>(argv);
+    if (!kept_) {
+        yuv_.emplace(size);
+        const std::string header = matroskaHeader(yuv_->width(), yuv_->height(), "I420");
+        if (!ffmpeg_->write(header.data(), header.size())) fail("stopped taking frames for");
+    }
 }
 
 VideoRecorder::~VideoRecorder() {
@@ -143,19 +171,76 @@ void VideoRecorder::send(const std::vector<std::uint32_t>& picture) {
 
 void VideoRecorder::writeSlotsBefore(runtime::Millis t) {
     // Slot k is shown at k * 1000 / fps ms; integer arithmetic keeps it exact.
-    while (slot_ * 1000 < static_cast<long long>(t) * fps_) {
-        send(current_);
-        ++slot_;
+    if (kept_) {
+        while (slot_ * 1000 < static_cast<long long>(t) * fps_) {
+            send(current_);
+            ++slot_;
+        }
+        return;
     }
+    // Every slot from here to t shows the picture now on screen: it goes
+    // once, for the first of them, if it is not the one sent last.
+    const long long next = (static_cast<long long>(t) * fps_ + 999) / 1000;
+    if (next <= slot_) return;
+    if (changedSinceSent()) sendSlot(slot_);
+    slot_ = next;
+}
+
+bool VideoRecorder::changedSinceSent() {
+    if (sentSlot_ < 0) {
+        lastSent_ = current_;
+        yuv_->update(current_, {0, 0, size_.width, size_.height});
+        dirty_.clear();
+        return true;
+    }
+    bool changed = false;
+    for (const platform::PixelRect& r : dirty_) {
+        bool differs = false;
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * size_.width + r.x;
+            const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
+            if (std::memcmp(current_.data() + at, lastSent_.data() + at, bytes) == 0) continue;
+            std::memcpy(lastSent_.data() + at, current_.data() + at, bytes);
+            differs = true;
+        }
+        if (differs) yuv_->update(lastSent_, r);
+        changed = changed || differs;
+    }
+    dirty_.clear();
+    return changed;
+}
+
+void VideoRecorder::sendSlot(long long slot) {
+    // Rounded down to the millisecond, so each picture is on screen at the
+    // very time of its slot.
+    const std::span<const std::uint8_t> picture = yuv_->bytes();
+    const std::string start = matroskaFrameStart(slot * 1000 / fps_, picture.size());
+    if (!ffmpeg_->write(start.data(), start.size()) || !ffmpeg_->write(picture.data(), picture.size()))
+        fail("stopped taking frames for");
+    sentSlot_ = slot;
+    ++sent_;
 }
 
 void VideoRecorder::frame(runtime::Millis now, const platform::FrameBuffer& frame) {
+    const platform::PixelRect whole{0, 0, frame.width, frame.height};
+    this->frame(now, frame, std::span(&whole, 1));
+}
+
+void VideoRecorder::frame(runtime::Millis now, const platform::FrameBuffer& frame,
+                          std::span<const platform::PixelRect> changed) {
     writeSlotsBefore(now);
     const int w = std::min(frame.width, size_.width);
     const int h = std::min(frame.height, size_.height);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(current_.data() + static_cast<std::size_t>(y) * size_.width,
-                    frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, static_cast<std::size_t>(w) * 4);
+    for (platform::PixelRect r : changed) {
+        const int x0 = std::clamp(r.x, 0, w), x1 = std::clamp(r.x + r.width, 0, w);
+        const int y0 = std::clamp(r.y, 0, h), y1 = std::clamp(r.y + r.height, 0, h);
+        if (x1 <= x0 || y1 <= y0) continue;
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(current_.data() + static_cast<std::size_t>(y) * size_.width + x0,
+                        frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride + x0 * 4,
+                        static_cast<std::size_t>(x1 - x0) * 4);
+        if (!kept_) dirty_.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
     if (kept_) {
         const int before = kept_->framesWritten();
         const platform::FrameBuffer packed{reinterpret_cast<std::uint8_t*>(current_.data()), size_.width,
@@ -209,6 +294,8 @@ void VideoRecorder::encodeGif() {
 void VideoRecorder::finish(runtime::Millis end) {
     writeSlotsBefore(end);
     if (slot_ == 0) writeSlotsBefore(1);  // a video has at least one frame
+    // The last slot's picture again, so the video lasts to the end.
+    if (!kept_ && sentSlot_ < slot_ - 1) sendSlot(slot_ - 1);
     int status = ffmpeg_->finish();
     if (status != 0) fail(kept_ ? "could not make the palette for" : "could not write");
     if (kept_) {

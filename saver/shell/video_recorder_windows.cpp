@@ -29,6 +29,7 @@ VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, 
 VideoRecorder::~VideoRecorder() = default;
 VideoRecorder::Keep::~Keep() = default;
 void VideoRecorder::frame(runtime::Millis, const platform::FrameBuffer&) {}
+void VideoRecorder::frame(runtime::Millis, const platform::FrameBuffer&, std::span<const platform::PixelRect>) {}
 void VideoRecorder::finish(runtime::Millis) {}
 
 FfmpegProcess::~FfmpegProcess() = default;

@@ -2,6 +2,8 @@
 // Cls and Line, checked on the presented pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/platform.h"
 #include "runtime/runtime.h"
 #include "surface_rig.h"
@@ -230,6 +232,54 @@ TEST(PictureBox, ClsShowsTheBackColourAndDropsDrawing) {
     r.frame();
     for (int y = 0; y < 240; y += 7)
         for (int x = 0; x < 320; x += 7) ASSERT_EQ(r.display.pixel(x, y), 0x000040u) << x << "," << y;
+}
+
+TEST(PictureBox, AfterClsOnlyWhatIsDrawnAgainShows) {
+    // Whatever was drawn before Cls, even ink beyond a text's own box or
+    // past the surface's edges, is gone: the surface then looks as one that
+    // was never drawn on.
+    struct Case {
+        const char* name;
+        std::function<void(runtime::PictureBox&)> draw;
+    };
+    const Case cases[] = {{"large bold text over the top-left corner",
+                           [](runtime::PictureBox& p) {
+                               p.setFontSize(60);
+                               p.setCurrentX(-300);
+                               p.setCurrentY(-200);
+                               p.print(S("倒れるまで仕事するするぞ"), true);
+                           }},
+                          {"a thick line across",
+                           [](runtime::PictureBox& p) {
+                               p.setDrawWidth(9);
+                               p.line({-100, 3000}, {5000, 100});
+                           }},
+                          {"a box at the far corner",
+                           [](runtime::PictureBox& p) {
+                               p.line({4000, 3000}, {6000, 5000}, 0x00FF00, runtime::PictureBox::LineKind::FilledBox);
+                           }},
+                          {"lines of small text", [](runtime::PictureBox& p) {
+                               p.setFontSize(9);
+                               for (int i = 0; i < 12; ++i) p.print(S("でも、ちょっとは休みたいなぁ…"), true);
+                           }}};
+    const auto after = [](runtime::PictureBox& p) {
+        p.setFontSize(24);
+        p.setCurrentX(1200);
+        p.setCurrentY(1500);
+        p.print(S("仕事するぞ"), true);
+    };
+    for (const Case& c : cases) {
+        Rig drawnOn, fresh;
+        c.draw(drawnOn.surface);
+        drawnOn.frame();
+        drawnOn.surface.cls();
+        after(drawnOn.surface);
+        after(fresh.surface);
+        drawnOn.frame();
+        fresh.frame();
+        EXPECT_EQ(drawnOn.surface.renderedImage().pixels, fresh.surface.renderedImage().pixels) << c.name;
+        EXPECT_EQ(drawnOn.display.snapshot().pixels, fresh.display.snapshot().pixels) << c.name;
+    }
 }
 
 TEST(PictureBox, RelativeFilledBoxEndsAtItsFarCorner) {
