@@ -3,7 +3,7 @@
 // are rasterised antialiased into a small mask that the canvas blends in.
 #include "runtime/text_engine.h"
 
-#include "runtime/gdi/gdi_canvas.h"
+#include "runtime/pixels/pixel_canvas.h"
 #include "runtime/windows/utf16.h"
 
 #include <windows.h>

@@ -1,7 +1,6 @@
-// The Windows back end's side of the drawing interface. Boxes, lines,
-// outlines and pictures are plain pixel work, the same on every machine;
-// only text goes through GDI (see gdi_text_engine.cpp), as coverage that is
-// blended in here.
+// The drawing interface as plain pixel work: boxes, lines, outlines and
+// pictures, the same on every machine. Windows draws with it; its text goes
+// through GDI (gdi/gdi_text_engine.cpp), as coverage that is blended in here.
 #pragma once
 
 #include "runtime/canvas.h"
