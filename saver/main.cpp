@@ -5,8 +5,8 @@
 #include "platform/display.h"
 #include "platform/end_signals.h"
 #include "platform/monitor_views.h"
-#include "runtime/event_loop.h"
 #include "printable.h"
+#include "runtime/event_loop.h"
 #include "runtime/frame_rate_overlay.h"
 #include "runtime/runtime.h"
 #include "scenes/scene_engine.h"
@@ -22,8 +22,8 @@
 #include "shell/recorder.h"
 #include "shell/recording_end.h"
 #include "shell/recording_platform.h"
-#include "shell/video_recorder.h"
 #include "shell/system_start.h"
+#include "shell/video_recorder.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,7 +1,7 @@
 #include "shell/frame_list.h"
 
-#include "shell/frame_folder.h"
 #include "shell/files.h"
+#include "shell/frame_folder.h"
 #include "shell/recorder.h"
 
 #include <fcntl.h>

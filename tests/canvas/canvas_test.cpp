@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSize = 8;
 constexpr Colour kPaper = 0x000000;
-constexpr Colour kInk = 0x0000FF;          // the form's red: red in the low byte
+constexpr Colour kInk = 0x0000FF;              // the form's red: red in the low byte
 constexpr std::uint32_t kInkPixel = 0xFF0000;  // as a pixel: red in the high byte
 
 // The frame as rows of '#' (ink) and '.' (paper); anything else as '?'.
@@ -52,25 +52,34 @@ struct DrawingCase {
 
 const std::vector<DrawingCase>& drawingCases() {
     static const std::vector<DrawingCase> cases = {
-        {"BoxOnWholePixels", [](Canvas& c) { c.fillBox(1, 2, 3, 2, kInk); },
+        {"BoxOnWholePixels",
+         [](Canvas& c) { c.fillBox(1, 2, 3, 2, kInk); },
          {"........", "........", ".###....", ".###....", "........", "........", "........", "........"}},
         // A pixel is covered when its centre lies in the box.
-        {"BoxOnHalfPixels", [](Canvas& c) { c.fillBox(0.5, 0.5, 2, 2.5, kInk); },
+        {"BoxOnHalfPixels",
+         [](Canvas& c) { c.fillBox(0.5, 0.5, 2, 2.5, kInk); },
          {"##......", "##......", "##......", "........", "........", "........", "........", "........"}},
-        {"BoxPastTheEdges", [](Canvas& c) { c.fillBox(-3, 6, 5, 9, kInk); },
+        {"BoxPastTheEdges",
+         [](Canvas& c) { c.fillBox(-3, 6, 5, 9, kInk); },
          {"........", "........", "........", "........", "........", "........", "##......", "##......"}},
         // The pen's ends are flat: the line stops where it ends.
-        {"ThinLineAcross", [](Canvas& c) { c.line(1, 3.5, 6, 3.5, 1, kInk); },
+        {"ThinLineAcross",
+         [](Canvas& c) { c.line(1, 3.5, 6, 3.5, 1, kInk); },
          {"........", "........", "........", ".#####..", "........", "........", "........", "........"}},
-        {"WideLineDown", [](Canvas& c) { c.line(4, 1, 4, 6, 2, kInk); },
+        {"WideLineDown",
+         [](Canvas& c) { c.line(4, 1, 4, 6, 2, kInk); },
          {"........", "...##...", "...##...", "...##...", "...##...", "...##...", "........", "........"}},
-        {"ThinDiagonal", [](Canvas& c) { c.line(0, 0, 8, 8, 1, kInk); },
+        {"ThinDiagonal",
+         [](Canvas& c) { c.line(0, 0, 8, 8, 1, kInk); },
          {"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.", ".......#"}},
-        {"ThinOutline", [](Canvas& c) { c.outline(1.5, 1.5, 5, 4, 1, kInk); },
+        {"ThinOutline",
+         [](Canvas& c) { c.outline(1.5, 1.5, 5, 4, 1, kInk); },
          {"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".######.", "........", "........"}},
-        {"WideOutline", [](Canvas& c) { c.outline(2, 2, 4, 4, 2, kInk); },
+        {"WideOutline",
+         [](Canvas& c) { c.outline(2, 2, 4, 4, 2, kInk); },
          {"........", ".######.", ".######.", ".##..##.", ".##..##.", ".######.", ".######.", "........"}},
-        {"OutlineFillingItself", [](Canvas& c) { c.outline(2, 2, 2, 2, 2, kInk); },
+        {"OutlineFillingItself",
+         [](Canvas& c) { c.outline(2, 2, 2, 2, 2, kInk); },
          {"........", ".####...", ".####...", ".####...", ".####...", "........", "........", "........"}},
         // The clip narrows drawing until it is restored.
         {"PaintInsideAClip",

@@ -28,7 +28,7 @@ platform::Image decodePng(const std::string&, const PngBytes& read) {
     CairoSurface png(cairo_image_surface_create_from_png_stream(
         [](void* closure, unsigned char* out, unsigned int length) {
             return (*static_cast<const PngBytes*>(closure))(out, length) ? CAIRO_STATUS_SUCCESS
-                                                                          : CAIRO_STATUS_READ_ERROR;
+                                                                         : CAIRO_STATUS_READ_ERROR;
         },
         const_cast<PngBytes*>(&read)));
     const cairo_status_t status = cairo_surface_status(png.get());

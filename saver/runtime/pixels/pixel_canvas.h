@@ -32,8 +32,8 @@ struct Canvas::Impl {
     // Covers pixels [x0, x1) of row y with `colour` (0x00BBGGRR), if inside the clip.
     void span(int y, int x0, int x1, Colour colour);
     // Blends `colour` through 8-bit coverage values whose top-left pixel lies at (x, y).
-    void blendCoverage(const std::uint8_t* coverage, std::size_t coverageStride, int x, int y, int width,
-                       int height, Colour colour);
+    void blendCoverage(const std::uint8_t* coverage, std::size_t coverageStride, int x, int y, int width, int height,
+                       Colour colour);
 };
 
 }  // namespace sszek::runtime

@@ -31,8 +31,7 @@ inline std::string textOf(std::wstring_view utf16, UINT codePage = CP_UTF8) {
                                       defaultChar, nullptr);
     if (n <= 0) return out;
     out.resize(static_cast<std::size_t>(n));
-    WideCharToMultiByte(codePage, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, defaultChar,
-                        nullptr);
+    WideCharToMultiByte(codePage, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, defaultChar, nullptr);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/windows/utf16.h"
 
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <wincodec.h>
 
 #include <cstdio>
