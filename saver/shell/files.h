@@ -21,6 +21,10 @@ long long readAt(int fd, void* out, std::size_t size, long long offset);
 // Returns 0 or an errno value.
 int moveFile(const std::string& from, const std::string& to, bool replace);
 
+// A file size limit (ulimit -f) makes a write fail, to be reported, instead of
+// killing the program in the middle of a frame.
+void letFileSizeLimitFailWrites();
+
 // Whether the process that wrote a passing file may still be writing it.
 bool processRuns(long long pid);
 

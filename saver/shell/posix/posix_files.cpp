@@ -33,6 +33,8 @@ int moveFile(const std::string& from, const std::string& to, bool replace) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+void letFileSizeLimitFailWrites() { ::signal(SIGXFSZ, SIG_IGN); }
+
 bool processRuns(long long pid) {
     if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;

@@ -40,6 +40,9 @@ int moveFile(const std::string& from, const std::string& to, bool replace) {
     return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) ? 0 : errnoOfLastError();
 }
 
+// Windows has no such limit.
+void letFileSizeLimitFailWrites() {}
+
 bool processRuns(long long pid) {
     struct Closer {
         void operator()(HANDLE h) const { CloseHandle(h); }
