@@ -22,8 +22,8 @@
 #include "shell/recorder.h"
 #include "shell/recording_end.h"
 #include "shell/recording_platform.h"
+#include "shell/system_start.h"
 #include "shell/video_recorder.h"
-#include "shell/windows_switches.h"
 
 #include <cerrno>
 #include <clocale>
@@ -41,19 +41,6 @@
 namespace {
 
 using namespace sszek;
-
-std::string baseName(const char* path) {
-    std::string s = path ? path : "sszek";
-#ifdef _WIN32
-    // "C:\Windows\System32\sszek.scr" is the program "sszek".
-    s = s.substr(s.find_last_of("/\\") + 1);
-    const auto dot = s.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) s.erase(dot);
-    return s;
-#else
-    return s.substr(s.find_last_of('/') + 1);
-#endif
-}
 
 // The form covers the whole surface: at the start and whenever the host
 // resizes its window.
@@ -341,11 +328,7 @@ int recordToEnd(const shell::Options& options, runtime::EventLoop& loop, runtime
 // Every part of the program that talks to X, and the children it starts,
 // find the display through $DISPLAY.
 void chooseDisplay(const std::string& name) {
-#ifdef _WIN32
-    if (::_putenv_s("DISPLAY", name.c_str()) != 0)
-#else
-    if (::setenv("DISPLAY", name.c_str(), 1) != 0)
-#endif
+    if (!shell::setEnvironment("DISPLAY", name))
         throw std::runtime_error("sszek: cannot choose the display " + printable(name) + ": " + std::strerror(errno) +
                                  "; set DISPLAY instead of passing --display");
 }
@@ -426,15 +409,13 @@ int main(int argc, char** argv) {
     platform::settleMemoryUse();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    const std::string programName = baseName(argv[0]);
+    const std::string programName = shell::programNameOf(argv[0]);
     std::vector<std::string> args(argv + 1, argv + argc);
     shell::Options options;
     try {
         options = shell::parseOptions(args, std::getenv("XSCREENSAVER_WINDOW"),
                                       [](int n) { return scenes::isSceneNumber(n); });
-#ifdef _WIN32
-        shell::applyScreenSaverSwitches(options);
-#endif
+        shell::applySystemSwitches(options);
     } catch (const shell::UsageError& e) {
         std::cerr << e.what() << "\n";
         return 2;

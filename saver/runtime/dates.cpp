@@ -1,13 +1,6 @@
 #include "runtime/dates.h"
 
-#include "runtime/sjis.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <langinfo.h>
-#include <locale.h>
-#endif
+#include "runtime/local_time.h"
 
 #include <array>
 #include <cstdio>
@@ -21,22 +14,11 @@ constexpr std::array<const char*, 7> kDayNames{"Sun", "Mon", "Tue", "Wed", "Thu"
 constexpr std::array<const char*, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-#ifndef _WIN32
-struct LocaleFree {
-    void operator()(locale_t l) const { freelocale(l); }
-};
-using LocaleHandle = std::unique_ptr<std::remove_pointer_t<locale_t>, LocaleFree>;
-#endif
-
 }  // namespace
 
 LocalDateTime LocalDateTime::fromTime(std::time_t t) {
     std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
+    localTime(t, tm);
     return LocalDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
 }
 
@@ -58,13 +40,7 @@ LocalDateTime LocalDateTime::plusDays(int days) const {
     tm.tm_mday += days;
     tm.tm_isdst = 0;
     std::tm out{};
-#ifdef _WIN32
-    std::time_t t = _mkgmtime(&tm);  // normalises the fields and sets the weekday
-    gmtime_s(&out, &t);
-#else
-    std::time_t t = timegm(&tm);  // normalises the fields and sets the weekday
-    gmtime_r(&t, &out);
-#endif
+    normalisedAsUtc(tm, out);
     return LocalDateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec, out.tm_wday};
 }
 
@@ -74,47 +50,6 @@ std::string formatLoginStamp(const LocalDateTime& t) {
                   kMonthNames[(t.month + 11) % 12], t.day, t.hour, t.minute, t.second);
     return text;
 }
-
-#ifdef _WIN32
-std::string formatLongTime(const LocalDateTime& t, const std::string& localeName) {
-    // The user's own long time format from the regional settings, or that of
-    // a named locale ("ja-JP").
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(t.year);
-    st.wMonth = static_cast<WORD>(t.month);
-    st.wDay = static_cast<WORD>(t.day);
-    st.wDayOfWeek = static_cast<WORD>(t.weekday);
-    st.wHour = static_cast<WORD>(t.hour);
-    st.wMinute = static_cast<WORD>(t.minute);
-    st.wSecond = static_cast<WORD>(t.second);
-    std::wstring locale(localeName.begin(), localeName.end());
-    const wchar_t* name = locale.empty() ? LOCALE_NAME_USER_DEFAULT : locale.c_str();
-    wchar_t text[128];
-    int n = GetTimeFormatEx(name, 0, &st, nullptr, text, 128);
-    if (n <= 0) n = GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, text, 128);
-    if (n <= 1) {
-        char fallback[16];
-        std::snprintf(fallback, sizeof fallback, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-        return fallback;
-    }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, n - 1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, n - 1, out.data(), bytes, nullptr, nullptr);
-    return out;
-}
-#else
-std::string formatLongTime(const LocalDateTime& t, const std::string& localeName) {
-    LocaleHandle locale(newlocale(LC_TIME_MASK | LC_CTYPE_MASK, localeName.c_str(), nullptr));
-    if (!locale) locale.reset(newlocale(LC_TIME_MASK | LC_CTYPE_MASK, "C", nullptr));
-    const char* format = nl_langinfo_l(T_FMT, locale.get());
-    if (!format || !*format) format = "%H:%M:%S";
-    std::tm tm = t.toTm();
-    char text[128];
-    std::size_t n = strftime_l(text, sizeof text, format, &tm, locale.get());
-    // A legacy locale's text is in its own code set (EUC-JP, Shift-JIS, ...).
-    return codesetToUtf8(std::string_view(text, n), nl_langinfo_l(CODESET, locale.get()));
-}
-#endif
 
 bool parseLocalDateTime(const std::string& text, std::time_t& out) {
     std::tm tm{};

@@ -1,13 +1,8 @@
 #include "runtime/frame_rate_overlay.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace sszek::runtime {
 namespace {
@@ -17,19 +12,6 @@ constexpr int kPadding = 3;
 constexpr int kRefreshMs = 1000;
 
 }  // namespace
-
-double processCpuSeconds() {
-#ifdef _WIN32
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-    auto ticks = [](const FILETIME& f) { return (static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
-    return static_cast<double>(ticks(kernel) + ticks(user)) / 1e7;  // 100 ns ticks
-#else
-    timespec t{};
-    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-#endif
-}
 
 FrameRateOverlay::FrameRateOverlay(Runtime& rt)
     : rt_(rt), refresh_(rt, "FrameRate", kRefreshMs, true), since_(rt.clock().now()), cpuSince_(processCpuSeconds()) {

@@ -40,10 +40,12 @@ std::size_t sjisFind(std::string_view haystack, std::string_view needle);
 // The first `count` characters.
 std::string sjisLeft(std::string_view bytes, std::size_t count);
 
-// Conversions through iconv; invalid input becomes U+FFFD / '?', never an error.
+// Conversions through the system's code page 932 (iconv on Linux); invalid
+// input becomes U+FFFD / '?', never an error.
 std::string sjisToUtf8(std::string_view sjis);
 std::string utf8ToSjis(std::string_view utf8);
-// Text in a locale's code set (nl_langinfo(CODESET)) as UTF-8. Shift-JIS goes
+// Text in a locale's code set (nl_langinfo(CODESET)) as UTF-8, on systems
+// whose locales have one. Shift-JIS goes
 // through code page 932, as the saver's own strings do; a code set iconv does
 // not know keeps its ASCII and shows '?' for everything else.
 std::string codesetToUtf8(std::string_view text, const char* codeset);

@@ -12,11 +12,8 @@ namespace sszek::shell {
 
 inline constexpr const char* kApplicationTitle = "SCRNSAVE:ZEK";
 inline constexpr const char* kFormFace = "ＭＳ 明朝";
-#ifdef _WIN32
-inline constexpr const char* kAphorismLibrary = "zekdll2.dll";
-#else
-inline constexpr const char* kAphorismLibrary = "zekdll2.so";
-#endif
+// The aphorism library's file, as the system names libraries.
+extern const char* const kAphorismLibrary;
 
 inline constexpr runtime::Colour kDarkBlue = 0x400000;
 inline constexpr runtime::Colour kLightGrey = 0xC0C0C0;

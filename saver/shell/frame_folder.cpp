@@ -2,12 +2,8 @@
 
 #include "shell/frame_list.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
 #include "printable.h"
+#include "shell/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,23 +19,6 @@ namespace fs = std::filesystem;
 
 bool allDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Whether the process that wrote a passing file may still be writing it.
-bool processRuns(long long pid) {
-#ifdef _WIN32
-    struct Closer {
-        void operator()(HANDLE h) const { CloseHandle(h); }
-    };
-    const std::unique_ptr<std::remove_pointer_t<HANDLE>, Closer> process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
-#else
-    if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-#endif
 }
 
 std::string kindOf(fs::file_type type) {
@@ -126,7 +105,7 @@ FrameFolderCleanup prepareFrameFolder(const fs::path& folder) {
                 frames.push_back(it->path());
             else
                 inTheWay.push_back(name + kindOf(type));
-        } else if (type == fs::file_type::regular && isPassingFileName(name, pid) && !processRuns(pid)) {
+        } else if (type == fs::file_type::regular && isPassingFileName(name, pid) && !files::processRuns(pid)) {
             passing.push_back(it->path());
         } else {
             result.leftAlone.push_back(name);

@@ -1,5 +1,6 @@
 #include "shell/frame_list.h"
 
+#include "shell/files.h"
 #include "shell/frame_folder.h"
 #include "shell/recorder.h"
 
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 // The first line, which says whose list it is and what it does.
 constexpr std::string_view kHeader =
     "sszek frames: written by sszek --record; a later recording into this folder removes the files named here";
-
-#ifdef _WIN32
-constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_BINARY | O_NOINHERIT;
-#else
-// Never through a link put in its place.
-constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-#endif
 
 std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -70,7 +64,7 @@ FrameList::FrameList(const std::string& folder) : path_(folder + "/" + kFrameLis
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.data());
     int error = writeFileWhole(path_, {bytes, header.size()}, Replace::PlainFile);
     if (error == 0) {
-        fd_ = ::open(path_.c_str(), kAppendFlags);
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | files::kAppendFlags);
         if (fd_ < 0) error = errno;
     }
     if (error != 0)

@@ -2,20 +2,14 @@
 
 #include "printable.h"
 
+#include "runtime/png_file.h"
+#include "shell/files.h"
+#include "shell/png_pixel_data.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <zlib.h>
-
-#ifdef _WIN32
-#include <io.h>
-
-#include "shell/wic_png.h"
-#else
 #include <unistd.h>
-
-#include "runtime/image_surface.h"
-#include "shell/png_pixel_data.h"
-#endif
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -40,22 +34,11 @@ std::string lowerFirst(std::string text) {
     return text;
 }
 
-#ifdef _WIN32
-// The C runtime has no pread; the file is read by one thread only.
-long long pread(int fd, void* out, std::size_t size, long long offset) {
-    if (::_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-    return ::_read(fd, out, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-}
-constexpr int kOpenFlags = O_RDONLY | O_BINARY | O_NOINHERIT;
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-#endif
-
 // Reads exactly `size` bytes at `offset`; false at the end of the file.
 bool readAt(int fd, void* out, std::size_t size, off_t offset) {
     auto* p = static_cast<char*>(out);
     while (size > 0) {
-        const auto n = pread(fd, p, size, offset);
+        const auto n = files::readAt(fd, p, size, offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::system_error(errno, std::generic_category());
         if (n == 0) return false;
@@ -66,33 +49,12 @@ bool readAt(int fd, void* out, std::size_t size, off_t offset) {
     return true;
 }
 
-#ifndef _WIN32
-cairo_surface_t* decodeFrom(int fd) {
-    struct Reader {
-        int fd;
-        off_t at = 0;
-    } reader{fd};
-    return cairo_image_surface_create_from_png_stream(
-        [](void* closure, unsigned char* out, unsigned int length) {
-            auto* r = static_cast<Reader*>(closure);
-            try {
-                if (!readAt(r->fd, out, length, r->at)) return CAIRO_STATUS_READ_ERROR;
-            } catch (const std::system_error&) {
-                return CAIRO_STATUS_READ_ERROR;
-            }
-            r->at += static_cast<off_t>(length);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &reader);
-}
-#endif
-
 }  // namespace
 
 PictureFile::PictureFile(const std::string& path) : path_(path) {
     const std::string what = named();
     // Not blocking: a FIFO must not hold the start up.
-    fd_ = ::open(path.c_str(), kOpenFlags);
+    fd_ = ::open(path.c_str(), O_RDONLY | files::kReadFlags);
     if (fd_ < 0) {
         const std::string why = lowerFirst(std::generic_category().message(errno));
         throw std::runtime_error(what + "cannot read: " + why + "; give a PNG file you can read");
@@ -174,30 +136,7 @@ void PictureFile::refuseFarLargerThan(platform::PixelSize screen) const {
                                  " x " + std::to_string(maxHeight));
 }
 
-#ifdef _WIN32
-platform::Image PictureFile::decode(platform::PixelSize screen) const {
-    refuseFarLargerThan(screen);
-    return readPngFile(path_);
-}
-
-platform::Image readPng(const std::string& path) { return readPngFile(path); }
-#else
 namespace {
-
-platform::Image flattened(cairo_surface_t* png) {
-    // Flatten whatever format the file had onto black, as a screen shows it.
-    const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
-    runtime::CairoSurface rgb(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
-    if (cairo_surface_status(rgb.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
-    {
-        runtime::CairoContext cr(cairo_create(rgb.get()));
-        cairo_set_source_rgb(cr.get(), 0, 0, 0);
-        cairo_paint(cr.get());
-        cairo_set_source_surface(cr.get(), png, 0, 0);
-        cairo_paint(cr.get());
-    }
-    return runtime::imageOf(rgb.get());
-}
 
 // Decoding holds the file's pixels, their flattened copy and the image made
 // of it at once.
@@ -229,10 +168,22 @@ platform::Image PictureFile::decode(platform::PixelSize screen) const {
     const std::string noMemory = named() + "not enough memory to decode its " + std::to_string(size_.width) + " x " +
                                  std::to_string(size_.height) + " pixels; free some memory or give a smaller picture";
     try {
-        runtime::CairoSurface png(decodeFrom(fd_));
-        const cairo_status_t status = cairo_surface_status(png.get());
-        if (status == CAIRO_STATUS_SUCCESS) return flattened(png.get());
-        png.reset();
+        off_t at = 0;
+        const auto next = [this, &at](unsigned char* out, std::size_t length) {
+            try {
+                if (!readAt(fd_, out, length, at)) return false;
+            } catch (const std::system_error&) {
+                return false;
+            }
+            at += static_cast<off_t>(length);
+            return true;
+        };
+        runtime::PngFault fault;
+        try {
+            return runtime::decodePng(path_, next);
+        } catch (const runtime::PngDecodeFailure& failure) {
+            fault = failure.fault;
+        }
         // The PNG reader gives every fault of the file as "out of memory";
         // the file is looked at again for what it really is.
         std::string why;
@@ -243,8 +194,8 @@ platform::Image PictureFile::decode(platform::PixelSize screen) const {
         }
         if (!why.empty())
             throw std::runtime_error(named() + "a damaged PNG picture (" + why + "); give a whole PNG file");
-        if (status == CAIRO_STATUS_NO_MEMORY && !roomToDecode(size_)) throw std::runtime_error(noMemory);
-        if (status == CAIRO_STATUS_READ_ERROR)
+        if (fault == runtime::PngFault::NoMemory && !roomToDecode(size_)) throw std::runtime_error(noMemory);
+        if (fault == runtime::PngFault::ReadError)
             throw std::runtime_error(named() +
                                      "cannot read it again (it changed or went away while sszek read it); give a "
                                      "PNG file that stays as it is");
@@ -256,15 +207,6 @@ platform::Image PictureFile::decode(platform::PixelSize screen) const {
     }
 }
 
-platform::Image readPng(const std::string& path) {
-    runtime::CairoSurface png(cairo_image_surface_create_from_png(path.c_str()));
-    const cairo_status_t status = cairo_surface_status(png.get());
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("sszek: cannot read the picture " + printable(path) + ": " +
-                                 cairo_status_to_string(status) + "; give a readable PNG file");
-    return flattened(png.get());
-}
-
-#endif  // _WIN32
+platform::Image readPng(const std::string& path) { return runtime::readPngFile(path); }
 
 }  // namespace sszek::shell

@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "shell/files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -94,41 +92,6 @@ void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
 
 namespace {
 
-#ifdef _WIN32
-// The bytes as they are, and no handle left to programs started later.
-constexpr int kNewFileFlags = O_BINARY | O_NOINHERIT;
-
-int errnoOfLastError() {
-    switch (GetLastError()) {
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS: return EEXIST;
-    case ERROR_ACCESS_DENIED: return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    default: return EIO;
-    }
-}
-
-// Windows' rename refuses to replace a file, which is what a new name wants.
-int moveFile(const std::string& from, const std::string& to, bool replace) {
-    return MoveFileExA(from.c_str(), to.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0) ? 0 : errnoOfLastError();
-}
-#else
-constexpr int kNewFileFlags = O_CLOEXEC;
-
-int moveFile(const std::string& from, const std::string& to, bool replace) {
-    if (!replace) {
-        // Atomic: nothing that comes in between is replaced either.
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-        // A file system without it: look, then rename.
-        std::error_code ec;
-        if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) return EEXIST;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-#endif
-
 // Whether the rename may go ahead over what is at `path`.
 int mayReplace(const std::string& path, Replace existing) {
     if (existing == Replace::Nothing) return 0;  // the rename itself refuses
@@ -151,7 +114,7 @@ int writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes,
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | kNewFileFlags, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | files::kNewFileFlags, 0666);
         if (fd < 0 && errno != EEXIST) return errno;
     }
     if (fd < 0) return EEXIST;
@@ -171,7 +134,7 @@ int writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes,
     // close reports what a network or delayed-allocation file system could
     // not write.
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0) error = moveFile(temp, path, existing == Replace::PlainFile);
+    if (error == 0) error = files::moveFile(temp, path, existing == Replace::PlainFile);
     if (error != 0) {
         ::unlink(temp.c_str());
         return error;

@@ -1,8 +1,7 @@
 #include "shell/recording_platform.h"
 
 #include "platform/end_signals.h"
-
-#include <csignal>
+#include "shell/files.h"
 
 namespace sszek::shell {
 
@@ -11,11 +10,7 @@ namespace sszek::shell {
 // before the recording began stops it at its start.
 RecordingPlatform::RecordingPlatform(platform::ScreenInfo screen) : surface_(screen) {
     platform::catchEndSignals();
-#ifdef SIGXFSZ
-    // A file size limit makes a write fail, to be reported, instead of
-    // killing the program in the middle of a frame.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    files::letFileSizeLimitFailWrites();
 }
 
 RecordingPlatform::~RecordingPlatform() { platform::setExitOnEndSignal(false); }

@@ -119,6 +119,10 @@ TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
         {"dies.webm", "echo 'Unknown encoder' >&2\nexit 1\n", "Unknown encoder"},
         // Ends quietly while frames are still coming.
         {"quiet.mp4", "head -c 100 > /dev/null\nexit 0\n", "stopped taking frames"},
+        // Says why in two pieces, a moment apart, without reading a frame.
+        {"in-pieces.mp4", "printf 'Error initializing output stream 0:0 -- ' >&2\nsleep 0.5\n"
+                          "echo 'Error while opening encoder' >&2\nexit 1\n",
+         "Error while opening encoder"},
         // Takes everything, then fails at the end.
         {"at-end.gif", "cat > /dev/null\necho 'Error writing trailer' >&2\nexit 1\n", "Error writing trailer"},
     };

@@ -2,7 +2,7 @@
 // made from, whatever part of it changed; a frame the same as the last one
 // written makes no file; a file that cannot be written leaves nothing, and
 // nothing that is not the recording's own is ever written over.
-#include "runtime/cairo_handles.h"
+#include "runtime/cairo/cairo_handles.h"
 #include "shell/picture_file.h"
 #include "shell/png_encoder.h"
 #include "shell/recorder.h"

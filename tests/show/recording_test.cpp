@@ -1,6 +1,6 @@
 // End to end: the built sszek records scenes 2, 6 and 99 at 640x480 over a
 // known desktop picture; the frames show what each scene draws.
-#include "runtime/cairo_handles.h"
+#include "runtime/cairo/cairo_handles.h"
 #include "shell/picture_file.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

@@ -33,7 +33,7 @@ target_link_options(preview_host PRIVATE -mconsole)
 set(runtime_tests
   ${CMAKE_CURRENT_LIST_DIR}/../runtime/controls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../runtime/timers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../runtime/frame_rate_overlay_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../runtime/xpm_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/font_fallback_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/font_fallback_test.cpp ${CMAKE_CURRENT_LIST_DIR}/../canvas/canvas_test.cpp)
 add_executable(test_windows_runtime ${runtime_tests})
 target_link_libraries(test_windows_runtime PRIVATE GTest::gtest_main sszek_runtime)
 target_compile_definitions(test_windows_runtime PRIVATE SSZEK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -1,4 +1,4 @@
-#include "runtime/image_surface.h"
+#include "runtime/cairo/image_surface.h"
 
 #include <cstdint>
 

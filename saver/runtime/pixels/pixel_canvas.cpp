@@ -1,4 +1,4 @@
-#include "runtime/gdi_canvas.h"
+#include "runtime/pixels/pixel_canvas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -25,6 +26,8 @@ constexpr std::size_t kKeptErrors = 4096;
 // The most an unprivileged process may ask for by default
 // (/proc/sys/fs/pipe-max-size).
 constexpr int kPipeBytes = 1 << 20;
+// How long an ffmpeg that is given up on may take to finish saying why.
+constexpr std::chrono::milliseconds kLastWordsWait{2000};
 
 // Where `program` is: the path it names, or the first executable file of
 // that name in PATH's folders. The same answer decides whether ffmpeg is
@@ -198,6 +201,22 @@ int FfmpegProcess::finish() {
 }
 
 int FfmpegProcess::abandon() {
+    // What it says as it ends is why it stopped, and may come in pieces: with
+    // its input closed it is given a moment to say it all before it is killed.
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kLastWordsWait;
+    while (errors_ >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{errors_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0) readErrors(false);
+    }
     if (child_ > 0) ::kill(child_, SIGKILL);
     return finish();
 }

@@ -3,8 +3,8 @@
 // are rasterised antialiased into a small mask that the canvas blends in.
 #include "runtime/text_engine.h"
 
-#include "runtime/gdi_canvas.h"
-#include "platform/win32/wide_text.h"
+#include "runtime/pixels/pixel_canvas.h"
+#include "runtime/windows/utf16.h"
 
 #include <windows.h>
 
@@ -177,7 +177,7 @@ struct TextEngine::Impl {
         const std::string list = familyListFor(face);
         for (std::size_t start = 0; start <= list.size();) {
             const std::size_t comma = std::min(list.find(',', start), list.size());
-            if (comma > start) candidates.push_back(platform::win32::widenUtf8(list.substr(start, comma - start)));
+            if (comma > start) candidates.push_back(utf16Of(list.substr(start, comma - start)));
             start = comma + 1;
         }
         LOGFONTW query{};
@@ -215,7 +215,7 @@ TextEngine::~TextEngine() = default;
 
 TextExtent TextEngine::measure(const FontSpec& font, const std::string& utf8) {
     FaceDesign& design = impl_->designOf(impl_->faceFor(font.face));
-    const std::wstring text = platform::win32::widenUtf8(utf8);
+    const std::wstring text = utf16Of(utf8);
     if (design.unitsPerEm == 0) {
         HDC dc = impl_->dc.get();
         Selected s(dc, impl_->fontFor(font));
@@ -237,7 +237,7 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
                       Colour colour) {
     if (utf8.empty()) return;
     Canvas::Impl& target = canvas.impl();
-    const std::wstring text = platform::win32::widenUtf8(utf8);
+    const std::wstring text = utf16Of(utf8);
     const TextExtent extent = measure(font, utf8);
     FaceDesign& design = impl_->designOf(impl_->faceFor(font.face));
     // Glyphs stand where the measured advances put them.

@@ -1,4 +1,4 @@
-#include "runtime/pango_library.h"
+#include "runtime/cairo/pango_library.h"
 
 #include "printable.h"
 #include "platform/address_space.h"

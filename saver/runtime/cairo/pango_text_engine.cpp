@@ -3,8 +3,8 @@
 #include "runtime/text_engine.h"
 
 #include "platform/address_space.h"
-#include "runtime/cairo_canvas.h"
-#include "runtime/pango_library.h"
+#include "runtime/cairo/cairo_canvas.h"
+#include "runtime/cairo/pango_library.h"
 #include "runtime/runtime.h"
 
 #include <sys/stat.h>

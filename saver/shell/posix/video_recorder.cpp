@@ -2,8 +2,8 @@
 
 #include "printable.h"
 #include "shell/matroska_frames.h"
+#include "runtime/png_file.h"
 
-#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace sszek::shell {
@@ -269,22 +270,16 @@ void VideoRecorder::encodeGif() {
         while (shown < keptTimes_.size() && static_cast<long long>(keptTimes_[shown]) * fps_ <= k * 1000) ++shown;
         if (shown != next) {
             const std::string file = (keep_->folder / "frames" / FrameRecorder::frameName(keptTimes_[shown - 1])).string();
-            cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
-            const bool good = cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
-                              cairo_image_surface_get_width(png) == size_.width &&
-                              cairo_image_surface_get_height(png) == size_.height;
-            if (good) {
-                cairo_surface_flush(png);
-                const unsigned char* data = cairo_image_surface_get_data(png);
-                const int stride = cairo_image_surface_get_stride(png);
-                for (int y = 0; y < size_.height; ++y)
-                    std::memcpy(picture.data() + static_cast<std::size_t>(y) * size_.width, data + y * stride,
-                                static_cast<std::size_t>(size_.width) * 4);
+            std::optional<platform::Image> kept;
+            try {
+                kept = runtime::readPngFile(file);
+            } catch (const std::runtime_error&) {
+                kept.reset();
             }
-            cairo_surface_destroy(png);
-            if (!good)
+            if (!kept || kept->width != size_.width || kept->height != size_.height)
                 throw std::runtime_error("sszek: a kept frame of the GIF could not be read back from " +
                                          printable(file) + "; check the free space in the temporary folder (TMPDIR)");
+            picture = std::move(kept->pixels);
             next = shown;
         }
         send(picture);

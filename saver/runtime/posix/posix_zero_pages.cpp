@@ -1,20 +1,5 @@
+// Zero pages given back to the system with madvise, reading as zero after.
 #include "runtime/memory.h"
-
-#ifdef _WIN32
-
-namespace sszek::runtime {
-
-// Windows has no way to give pages back that keeps them reading as zero
-// (a reset page's contents are undefined), so they stay.
-void releaseZeroPages(void*, std::size_t) {}
-
-ZeroPageRelease::ZeroPageRelease(void*, std::size_t) {}
-void ZeroPageRelease::written(const void*, std::size_t) {}
-void ZeroPageRelease::release() {}
-
-}  // namespace sszek::runtime
-
-#else
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -93,5 +78,3 @@ void releaseZeroPages(void* data, std::size_t bytes) {
 }
 
 }  // namespace sszek::runtime
-
-#endif  // _WIN32

@@ -1,7 +1,7 @@
-#include "runtime/cairo_canvas.h"
+#include "runtime/cairo/cairo_canvas.h"
 
 #include "platform/address_space.h"
-#include "runtime/image_surface.h"
+#include "runtime/cairo/image_surface.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The Cairo back end's side of the drawing interface, for the text engine.
 #pragma once
 
-#include "runtime/cairo_handles.h"
+#include "runtime/cairo/cairo_handles.h"
 #include "runtime/canvas.h"
 
 namespace sszek::runtime {

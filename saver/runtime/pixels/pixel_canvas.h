@@ -1,7 +1,6 @@
-// The Windows back end's side of the drawing interface. Boxes, lines,
-// outlines and pictures are plain pixel work, the same on every machine;
-// only text goes through GDI (see gdi_text_engine.cpp), as coverage that is
-// blended in here.
+// The drawing interface as plain pixel work: boxes, lines, outlines and
+// pictures, the same on every machine. Windows draws with it; its text goes
+// through GDI (gdi/gdi_text_engine.cpp), as coverage that is blended in here.
 #pragma once
 
 #include "runtime/canvas.h"
@@ -33,8 +32,8 @@ struct Canvas::Impl {
     // Covers pixels [x0, x1) of row y with `colour` (0x00BBGGRR), if inside the clip.
     void span(int y, int x0, int x1, Colour colour);
     // Blends `colour` through 8-bit coverage values whose top-left pixel lies at (x, y).
-    void blendCoverage(const std::uint8_t* coverage, std::size_t coverageStride, int x, int y, int width,
-                       int height, Colour colour);
+    void blendCoverage(const std::uint8_t* coverage, std::size_t coverageStride, int x, int y, int width, int height,
+                       Colour colour);
 };
 
 }  // namespace sszek::runtime

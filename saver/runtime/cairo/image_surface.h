@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "runtime/cairo_handles.h"
+#include "runtime/cairo/cairo_handles.h"
 
 namespace sszek::runtime {
 

@@ -1,8 +1,9 @@
-#include "shell/wic_png.h"
-#include "platform/win32/wide_text.h"
 #include "printable.h"
+#include "runtime/png_file.h"
+#include "runtime/windows/utf16.h"
 
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <wincodec.h>
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace sszek::shell {
+namespace sszek::runtime {
 namespace {
 
 // Owns one COM interface pointer.
@@ -64,7 +65,7 @@ platform::Image readPngFile(const std::string& path) {
     IWICImagingFactory* wic = factory();
     if (!wic) throw std::runtime_error(what + "the system's imaging component is missing; give a readable PNG file");
     Com<IWICBitmapDecoder> decoder;
-    HRESULT result = wic->CreateDecoderFromFilename(platform::win32::widenUtf8(path).c_str(), nullptr, GENERIC_READ,
+    HRESULT result = wic->CreateDecoderFromFilename(utf16Of(path).c_str(), nullptr, GENERIC_READ,
                                                     WICDecodeMetadataCacheOnDemand, decoder.out());
     if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) || result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
         throw std::runtime_error(what + "no such file; give a readable PNG file");
@@ -91,4 +92,7 @@ platform::Image readPngFile(const std::string& path) {
     }
 }
 
-}  // namespace sszek::shell
+// WIC opens the file by its name; what it finds wrong it says itself.
+platform::Image decodePng(const std::string& path, const PngBytes&) { return readPngFile(path); }
+
+}  // namespace sszek::runtime
