@@ -177,11 +177,11 @@ void InputQueue::translate(const XEvent& event) {
 }
 
 void InputQueue::readEvents() {
-    // Sends what is buffered (a frame's requests go out here, in one write)
-    // and reads the connection until it is empty; the marks say when that
+    // Sends what is buffered and reads the connection until it is empty; the marks say when that
     // was, before the events' own requests (a focus, a repaint) are queued.
     XEventsQueued(display_, QueuedAfterFlush);
     drainedAt_ = Marks{NextRequest(display_), LastKnownRequestProcessed(display_)};
+    readable_ = false;
     takeQueued();
 }
 
@@ -196,8 +196,10 @@ void InputQueue::takeQueued() {
 bool InputQueue::drainedSince() const {
     // Nothing written since, and nobody read a reply or event (a round trip
     // would leave events in the library's queue that poll() cannot see).
-    return drainedAt_ && drainedAt_->next == NextRequest(display_) &&
-           drainedAt_->processed == LastKnownRequestProcessed(display_);
+    if (readable_) return false;
+    const auto now = std::make_pair(NextRequest(display_), LastKnownRequestProcessed(display_));
+    return (drainedAt_ && drainedAt_->next == now.first && drainedAt_->processed == now.second) ||
+           frame_.flushedAt() == now;
 }
 
 std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::milliseconds> timeout) {
@@ -237,13 +239,13 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             const auto untilFollow = std::chrono::ceil<std::chrono::milliseconds>(*follow - WaitClock::now());
             const int followMs = static_cast<int>(std::max<long long>(0, untilFollow.count()));
             if (*waitMs < 0 || followMs < *waitMs) {
-                if (sleepOnConnection(ConnectionNumber(display_), followMs)) drainedAt_.reset();
+                if (sleepOnConnection(ConnectionNumber(display_), followMs)) readable_ = true;
                 continue;
             }
         }
         // A timeout leaves the marks: the connection was empty all along.
         if (!sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
-        drainedAt_.reset();
+        readable_ = true;
     }
 }
 

@@ -83,6 +83,7 @@ private:
     std::deque<InputEvent> queued_;
     std::optional<std::pair<int, int>> lastMove_;
     std::optional<Marks> drainedAt_;
+    bool readable_ = false;  // a sleep ended with something to read
 };
 
 }  // namespace sszek::platform::x11

@@ -137,8 +137,13 @@ void WindowFrame::send(std::vector<PixelRect> rects) {
         fill_->fill(r, image_->format().pixel(rgb));
         return true;
     });
-    // The input wait that follows sends the frame's requests in one write.
     if (!rects.empty()) image_->put(frame_, rects);
+    flush();
+}
+
+void WindowFrame::flush() {
+    XFlush(display_);
+    flushedAt_ = std::make_pair(NextRequest(display_), LastKnownRequestProcessed(display_));
 }
 
 void WindowFrame::presentScaled(std::span<const PixelRect> rects) {
@@ -155,6 +160,7 @@ void WindowFrame::presentScaled(std::span<const PixelRect> rects) {
     // Parts of neighbouring damage may overlap once widened for the filter;
     // each is sent whole all the same, from the one scaled picture.
     if (!areas.empty()) image_->put(target, areas);
+    flush();
 }
 
 void WindowFrame::presentAll(bool onScreen) {
