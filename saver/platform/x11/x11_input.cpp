@@ -177,12 +177,29 @@ void InputQueue::translate(const XEvent& event) {
 }
 
 void InputQueue::readEvents() {
-    // One read of the connection, then whatever it brought.
-    for (int n = XEventsQueued(display_, QueuedAfterFlush); n > 0; n = XEventsQueued(display_, QueuedAlready)) {
+    // Sends what is buffered and reads the connection until it is empty; the marks say when that
+    // was, before the events' own requests (a focus, a repaint) are queued.
+    XEventsQueued(display_, QueuedAfterFlush);
+    drainedAt_ = Marks{NextRequest(display_), LastKnownRequestProcessed(display_)};
+    readable_ = false;
+    takeQueued();
+}
+
+void InputQueue::takeQueued() {
+    while (XEventsQueued(display_, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         translate(event);
     }
+}
+
+bool InputQueue::drainedSince() const {
+    // Nothing written since, and nobody read a reply or event (a round trip
+    // would leave events in the library's queue that poll() cannot see).
+    if (readable_) return false;
+    const auto now = std::make_pair(NextRequest(display_), LastKnownRequestProcessed(display_));
+    return (drainedAt_ && drainedAt_->next == now.first && drainedAt_->processed == now.second) ||
+           frame_.flushedAt() == now;
 }
 
 std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::milliseconds> timeout) {
@@ -199,7 +216,13 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             queued_.pop_front();
             return next;
         }
-        if (XEventsQueued(display_, QueuedAfterFlush) > 0) {
+        if (XEventsQueued(display_, QueuedAlready) > 0) {
+            takeQueued();
+            continue;
+        }
+        // One read per wake: none when the connection was found empty and
+        // nothing was sent or read since, as between the ticks of a show.
+        if (!drainedSince()) {
             readEvents();
             continue;
         }
@@ -216,11 +239,13 @@ std::optional<InputEvent> InputQueue::wait(std::optional<std::chrono::millisecon
             const auto untilFollow = std::chrono::ceil<std::chrono::milliseconds>(*follow - WaitClock::now());
             const int followMs = static_cast<int>(std::max<long long>(0, untilFollow.count()));
             if (*waitMs < 0 || followMs < *waitMs) {
-                sleepOnConnection(ConnectionNumber(display_), followMs);
+                if (sleepOnConnection(ConnectionNumber(display_), followMs)) readable_ = true;
                 continue;
             }
         }
+        // A timeout leaves the marks: the connection was empty all along.
         if (!sleepOnConnection(ConnectionNumber(display_), *waitMs)) return std::nullopt;
+        readable_ = true;
     }
 }
 

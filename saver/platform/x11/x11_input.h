@@ -48,8 +48,16 @@ private:
         unsigned long serial;
     };
 
+    // Where the connection stood when it was last found empty.
+    struct Marks {
+        unsigned long next;
+        unsigned long processed;
+    };
+
     bool mustClose() const;
     void readEvents();
+    void takeQueued();
+    bool drainedSince() const;
     void translate(const XEvent& event);
     void sizeSeen(PixelSize size);
     void settle();
@@ -74,6 +82,8 @@ private:
     std::vector<Exposed> exposed_;
     std::deque<InputEvent> queued_;
     std::optional<std::pair<int, int>> lastMove_;
+    std::optional<Marks> drainedAt_;
+    bool readable_ = false;  // a sleep ended with something to read
 };
 
 }  // namespace sszek::platform::x11

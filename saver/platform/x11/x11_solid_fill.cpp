@@ -29,8 +29,6 @@ void SolidFill::fill(PixelRect r, unsigned long pixel) {
                    static_cast<unsigned>(r.height));
 }
 
-void SolidFill::flush() { XFlush(state_->display); }
-
 bool uniformColour(const FrameBuffer& frame, PixelRect r, std::uint32_t* rgb) {
     if (r.width <= 0 || r.height <= 0) return false;
     const auto row = [&](int y) {

@@ -23,7 +23,6 @@ public:
     // Queues the fill with `pixel`, a value of the window's own format; the
     // connection's next flush sends it.
     void fill(PixelRect rect, unsigned long pixel);
-    void flush();
 
 private:
     struct State;

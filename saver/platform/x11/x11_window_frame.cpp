@@ -131,16 +131,19 @@ void WindowFrame::send(std::vector<PixelRect> rects) {
     // The whole first frame, a cleared surface: a few bytes instead of the
     // pixels. The damaged rectangles never overlap, so the order of fills
     // and puts does not matter.
-    bool filled = false;
     std::erase_if(rects, [&](const PixelRect& r) {
         std::uint32_t rgb = 0;
         if (static_cast<long long>(r.width) * r.height < kWorthAFill || !uniformColour(frame_, r, &rgb)) return false;
         fill_->fill(r, image_->format().pixel(rgb));
-        filled = true;
         return true;
     });
     if (!rects.empty()) image_->put(frame_, rects);
-    if (filled || !rects.empty()) fill_->flush();
+    flush();
+}
+
+void WindowFrame::flush() {
+    XFlush(display_);
+    flushedAt_ = std::make_pair(NextRequest(display_), LastKnownRequestProcessed(display_));
 }
 
 void WindowFrame::presentScaled(std::span<const PixelRect> rects) {
@@ -157,7 +160,7 @@ void WindowFrame::presentScaled(std::span<const PixelRect> rects) {
     // Parts of neighbouring damage may overlap once widened for the filter;
     // each is sent whole all the same, from the one scaled picture.
     if (!areas.empty()) image_->put(target, areas);
-    fill_->flush();
+    flush();
 }
 
 void WindowFrame::presentAll(bool onScreen) {

@@ -53,6 +53,9 @@ public:
     // `serial`: an expose it reported then is painted over already (the
     // one that comes with mapping the window, before the first frame).
     bool sentWholeAfter(unsigned long serial) const { return wholeSentAt_ > serial; }
+    // Where the connection stood after the last frame was sent: the flush
+    // also reads the connection until it is empty.
+    std::optional<std::pair<unsigned long, unsigned long>> flushedAt() const { return flushedAt_; }
 
     // A point of the window in frame coordinates (they differ in a preview).
     std::pair<int, int> fromWindow(int x, int y) const;
@@ -74,6 +77,8 @@ private:
     std::vector<std::uint32_t> shadow_;  // the frame, where it is not the image
     std::vector<std::uint32_t> scaled_;  // a preview's window pixels, where the image converts
     FrameBuffer frame_{};
+    std::optional<std::pair<unsigned long, unsigned long>> flushedAt_;
+    void flush();
     unsigned long wholeSentAt_ = 0;  // the first request of the last whole frame sent
     bool direct_ = false;
     bool committed_ = false;
