@@ -230,7 +230,7 @@ fail_on_skipped_tests() {
   local dir="$1" log="$2" junit="$3" what="$4" skipped
   skipped="$(sed -n '/^The following tests did not run:/,/^$/p' "$log")"
   if [ -z "$skipped" ] && [ -f "$junit" ]; then
-    skipped="$(grep -o '\[  SKIPPED \] [A-Za-z0-9_./]*' "$junit" | sort -u || true)"
+    skipped="$(grep -o '\[  SKIPPED \] [A-Za-z_][A-Za-z0-9_./]*' "$junit" | sort -u || true)"
   fi
   [ -z "$skipped" ] && return 0
   echo "$skipped" >&2
