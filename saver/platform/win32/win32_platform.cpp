@@ -137,9 +137,9 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
         RECT r{0, 0, options.windowSize.width, options.windowSize.height};
         AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);
         const int width = r.right - r.left, height = r.bottom - r.top;
-        hwnd = CreateWindowExW(WS_EX_DLGMODALFRAME, kWindowClass, title.c_str(), style,
-                               (GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-                               width, height, nullptr, nullptr, instance, this);
+        hwnd = CreateWindowExW(
+            WS_EX_DLGMODALFRAME, kWindowClass, title.c_str(), style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance, this);
         break;
     }
     case DisplayMode::Host: {
