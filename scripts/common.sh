@@ -21,10 +21,11 @@ WINDOWS_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix libz-mingw-w64-dev g
 # wtype its keys, wayland-info what it offers) and weston are the
 # compositors of sessions with only Wayland; Xephyr nested in Xvfb gives
 # monitors side by side, and Xwayland under a headless sway RandR outputs
-# that change.
+# that change; util-linux's setpriv starts xscreensaver as nobody for a test
+# run as root, and clang-format-14 checks the style.
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
   x11-xserver-utils xscreensaver ffmpeg weston xserver-xephyr sway swaybg grim wtype wayland-utils xwayland
-  desktop-file-utils)
+  desktop-file-utils util-linux clang-format-14)
 # What only the benchmark scripts in bench/ need besides: fontglide, the
 # hack the saver is measured against. They install it when it is missing.
 BENCH_PACKAGES=(xscreensaver-data-extra)
@@ -220,14 +221,38 @@ ctest_status() {
        }' "$1"
 }
 
+# Fails when a test did not run: one that ctest skipped or did not start,
+# or a test program that passed but skipped some of its cases (what
+# GoogleTest prints for them is in the JUnit file, which holds every test's
+# output). A test that cannot run here lacks something scripts/test should
+# have installed.
+fail_on_skipped_tests() {
+  local dir="$1" log="$2" junit="$3" what="$4" skipped
+  skipped="$(sed -n '/^The following tests did not run:/,/^$/p' "$log")"
+  if [ -z "$skipped" ] && [ -f "$junit" ]; then
+    skipped="$(grep -o '\[  SKIPPED \] [A-Za-z_][A-Za-z0-9_./]*' "$junit" | sort -u || true)"
+  fi
+  [ -z "$skipped" ] && return 0
+  echo "$skipped" >&2
+  say "$what: the tests above did not run, which counts as a failure; install what their output names"
+  say "(scripts/common.sh's package lists should have it) and run them again with their output:"
+  say "ctest --test-dir ${dir#"$ROOT"/} --output-on-failure -R 'NAME'"
+  return 1
+}
+
 # Runs ctest in DIR with a progress line instead of a line per test; on a
-# failure shows the output of each failed test and how to run it alone.
+# failure shows the output of each failed test and how to run it alone. A
+# test that was skipped or did not run fails the run as well.
+# CTEST_JOBS, if set, is how many tests run at once (else $JOBS).
 # Usage: run_ctest DIR WHAT ESTIMATE [CTEST_OPTION...]
 run_ctest() {
   local dir="$1" what="$2" estimate="$3"; shift 3
-  local log="$dir/ctest.log" start; start=$(date +%s)
+  local log="$dir/ctest.log" junit="$dir/ctest-junit.xml" start; start=$(date +%s)
   say "running $what ($estimate)"
-  if with_progress "$log" ctest_status ctest --test-dir "$dir" --output-on-failure -j"$JOBS" "$@"; then
+  rm -f "$junit"
+  if with_progress "$log" ctest_status ctest --test-dir "$dir" --output-on-failure -j"${CTEST_JOBS:-$JOBS}" \
+      --output-junit "$junit" --test-output-size-passed 10000000 "$@"; then
+    fail_on_skipped_tests "$dir" "$log" "$junit" "$what" || return 1
     say "$(grep -m 1 'tests passed' "$log" || echo "$what passed") in $(since "$start")"
     return 0
   fi

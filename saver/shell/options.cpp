@@ -225,7 +225,14 @@ std::mutex getoptMutex;
 
 }  // namespace
 
-std::string quoted(const std::string& text) { return "'" + printable(text) + "'"; }
+// Built up in place: GCC 12 takes "'" + s + "'" for an overlapping copy
+// (a false -Wrestrict at -O3).
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    out += printable(text);
+    out += '\'';
+    return out;
+}
 
 void usageError(const std::string& what) {
     throw UsageError("sszek: " + what + "; try 'sszek --help' for more information");

@@ -11,9 +11,3 @@ target_compile_definitions(test_aphorism PRIVATE
   ZEK_WORDS_FILE="${CMAKE_CURRENT_LIST_DIR}/words.txt"
   ZEK_EXPECTED_VERSION="${PROJECT_VERSION}")
 
-# The sanitizer builds run only labelled tests: the whole suite under
-# ASan/UBSan, the concurrent callers under TSan.
-add_test(NAME aphorism.under_asan COMMAND test_aphorism)
-set_tests_properties(aphorism.under_asan PROPERTIES LABELS asan TIMEOUT 600)
-add_test(NAME aphorism.concurrency_under_tsan COMMAND test_aphorism --gtest_filter=Concurrency.*)
-set_tests_properties(aphorism.concurrency_under_tsan PROPERTIES LABELS tsan TIMEOUT 600)

@@ -159,9 +159,9 @@ class CommandLineOnXvfb : public CommandLine {
 protected:
     void SetUp() override {
         CommandLine::SetUp();
-        if (!sszek::test::haveProgram("import")) GTEST_SKIP() << "needs ImageMagick (apt-get install imagemagick)";
+        ASSERT_TRUE(sszek::test::haveProgram("import")) << "needs ImageMagick (apt-get install imagemagick)";
         server_ = std::make_unique<sszek::test::Xvfb>("640x480x24");
-        if (!server_->running()) GTEST_SKIP() << server_->problem();
+        ASSERT_TRUE(server_->running()) << server_->problem();
     }
     void TearDown() override {
         server_.reset();

@@ -90,9 +90,10 @@ TEST_F(TwoHeads, EachMonitorPlaysItsOwnShowAndAKeyEndsBoth) {
             if (!shot || shot->width != 3200) return false;
             // Once the show covers the screen.
             coveredOnce = coveredOnce || shot->pixel(0, 0) == kDarkBlue;
-            if (coveredOnce)
+            if (coveredOnce) {
                 EXPECT_TRUE(shot->uniform(kStrip.x, kStrip.y, kStrip.width, kStrip.height, kDarkBlue))
                     << "something was drawn where no monitor is";
+            }
             left = left || busy(*shot, kLeft);
             right = right || busy(*shot, kRight);
             return left && right;

@@ -207,10 +207,10 @@ void expectTheLineFor(const MissingText& c, const std::string& errors) {
 class SaverOnXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!sszek::test::haveProgram("xdotool") || !sszek::test::haveProgram("import"))
-            GTEST_SKIP() << "needs xdotool and ImageMagick (apt-get install xdotool imagemagick)";
+        ASSERT_TRUE(sszek::test::haveProgram("xdotool") && sszek::test::haveProgram("import"))
+            << "needs xdotool and ImageMagick (apt-get install xdotool imagemagick)";
         server_ = std::make_unique<Xvfb>("640x480x24");
-        if (!server_->running()) GTEST_SKIP() << server_->problem();
+        ASSERT_TRUE(server_->running()) << server_->problem();
         // The sanitizers' dlopen misses the program's RUNPATH.
         ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1);
     }

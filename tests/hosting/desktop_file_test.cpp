@@ -236,7 +236,10 @@ TEST(DesktopFile, PicturesThatCannotBeDecodedAreRefusedForWhatIsWrong) {
     }
 }
 
-// A picture too big for the memory there is says so, and exits 1.
+// A picture too big for the memory there is says so, and exits 1. Not in a
+// sanitizer's build, whose shadow memory alone is more address space than
+// any such limit allows: sszek could not even start there.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(DesktopFile, APictureTooBigForTheMemoryIsSaidToBeSo) {
     ASSERT_TRUE(haveProgram("prlimit")) << "needs prlimit (util-linux)";
     TempDir dir;
@@ -255,6 +258,7 @@ TEST(DesktopFile, APictureTooBigForTheMemoryIsSaidToBeSo) {
                           ": not enough memory to decode its 4096 x 4096 pixels; free some memory or give a smaller "
                           "picture\n");
 }
+#endif
 
 // What a reader takes, odd as it may be, is still used.
 TEST(DesktopFile, PicturesAReaderTakesAreUsed) {

@@ -40,7 +40,7 @@ std::optional<Box> settledFirstLine(const Xvfb& server, int w, int h) {
 
 TEST(HostWindow, FillsTheWindowFollowsItsResizeIgnoresInputAndEndsOnSigterm) {
     Xvfb server("1024x768x24");
-    if (!server.running()) GTEST_SKIP() << server.problem();
+    ASSERT_TRUE(server.running()) << server.problem();
     libraryPath();
     HostWindow host(640, 480);
     ASSERT_TRUE(host.ok());
@@ -76,7 +76,7 @@ TEST(HostWindow, FillsTheWindowFollowsItsResizeIgnoresInputAndEndsOnSigterm) {
 // "stop": sszek ends with 0 and says nothing, X errors least of all.
 TEST(HostWindow, GoingAwayWhileResizedEndsTheShowQuietly) {
     Xvfb server("1024x768x24");
-    if (!server.running()) GTEST_SKIP() << server.problem();
+    ASSERT_TRUE(server.running()) << server.problem();
     libraryPath();
     TempDir dir;
     const std::string err = (dir.path() / "stderr").string();
@@ -152,8 +152,8 @@ std::optional<Box> firstLineIn(int width, int height, int dpi) {
 }
 
 TEST_P(TextSize, FollowsTheWindowAndTheDisplayDpi) {
-    if (!haveProgram("Xvfb") || !haveProgram("import") || !haveProgram("xrdb"))
-        GTEST_SKIP() << "needs Xvfb, ImageMagick's import and xrdb (apt-get install xvfb imagemagick x11-xserver-utils)";
+    ASSERT_TRUE(haveProgram("Xvfb") && haveProgram("import") && haveProgram("xrdb"))
+        << "needs Xvfb, ImageMagick's import and xrdb (apt-get install xvfb imagemagick x11-xserver-utils)";
     libraryPath();
     const SizeCase c = GetParam();
     const auto reference = firstLineIn(640, 480, 96);

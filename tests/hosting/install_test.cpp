@@ -31,7 +31,7 @@ TEST(Install, LaysOutTheProgramsLibraryHeaderSettingsAndManualPages) {
     // updater, and the author's line with its year for the dialog's title.
     EXPECT_NE(xml.find("arg-set=\"--fps\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<xscreensaver-updater />"), std::string::npos) << xml;
-    EXPECT_TRUE(std::regex_search(xml, std::regex("\nWritten by [^\n]+; [0-9]{4}\.\n"))) << xml;
+    EXPECT_TRUE(std::regex_search(xml, std::regex("\nWritten by [^\n]+; [0-9]{4}\\.\n"))) << xml;
 
     // Other screen-saver settings find it by its desktop entry, whose icon
     // is the one installed beside it.

@@ -73,7 +73,7 @@ TEST(LibraryLocation, PrefersItsOwnLibraryToAnyPlantedOne) {
     for (const char* candidate : {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6",
                                   "/lib64/libm.so.6", "/usr/lib/libm.so.6"})
         if (fs::exists(candidate)) foreign = candidate;
-    if (foreign.empty()) GTEST_SKIP() << "no libm.so.6 to plant";
+    ASSERT_FALSE(foreign.empty()) << "no libm.so.6 to plant (apt-get install libc6)";
     const fs::path planted = plant(cwd, foreign);
     for (const char* path : kLibraryPaths) {
         const auto [status, errors] = recordAphorism(sszekPath(), cwd, path, planted);

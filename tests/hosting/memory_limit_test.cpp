@@ -21,13 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerBuild = true;
-#else
-constexpr bool kSanitizerBuild = false;
-#endif
-constexpr const char* kSanitizerReason =
-    "a sanitizer's shadow memory is terabytes of address space: no build of this kind runs under a limit on it";
+// A sanitizer's shadow memory is terabytes of address space: no sszek built
+// with one starts under a limit on it, so such a build has none of these
+// tests rather than tests that would skip.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
 constexpr rlim_t kMB = rlim_t{1} << 20;
 // Below this the system's loader cannot map sszek's own libraries and says so
@@ -85,7 +82,6 @@ Recording record(const fs::path& folder, std::optional<rlim_t> limit) {
 }
 
 TEST(LittleMemory, ARecordingUnderAnyLimitIsWholeOrEndsWithOneLine) {
-    if (kSanitizerBuild) GTEST_SKIP() << kSanitizerReason;
     TempDir dir;
     const Recording whole = record(dir.path() / "unlimited", std::nullopt);
     ASSERT_EQ(whole.status, 0) << whole.error;
@@ -127,7 +123,6 @@ bool fontsOpen(pid_t pid) {
 }
 
 TEST(LittleMemory, AWindowUnderAnyLimitPlaysOrEndsWithOneLine) {
-    if (kSanitizerBuild) GTEST_SKIP() << kSanitizerReason;
     Xvfb server("1920x1080x24");
     ASSERT_TRUE(server.running()) << server.problem();
     TempDir dir;
@@ -154,5 +149,6 @@ TEST(LittleMemory, AWindowUnderAnyLimitPlaysOrEndsWithOneLine) {
     }
 }
 
+#endif
 }  // namespace
 }  // namespace sszek::test

@@ -153,7 +153,7 @@ TEST(RecordingFaults, FfmpegIsStartedFromWhereItWasFound) {
     script(dir, "cwd/ffmpeg", "echo 'the planted ffmpeg of the current folder' >&2\nexit 1\n");
     std::ofstream(plain / "ffmpeg") << "#!/bin/sh\necho 'a file that may not run' >&2\nexit 1\n";
     script(dir, "bin/ffmpeg", "cat > /dev/null\necho 'the ffmpeg on PATH' >&2\nexit 1\n");
-    for (const std::string path : {":" + bin.string(), folder.string() + ":" + plain.string() + "::" + bin.string()}) {
+    for (const std::string& path : {":" + bin.string(), folder.string() + ":" + plain.string() + "::" + bin.string()}) {
         SCOPED_TRACE("PATH=" + path);
         const auto err = dir.path() / "err";
         ChildSetup setup;
@@ -167,7 +167,7 @@ TEST(RecordingFaults, FfmpegIsStartedFromWhereItWasFound) {
 }
 
 TEST(RecordingFaults, AGifWithoutRoomForItsFramesSaysWhereToMakeRoom) {
-    if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
+    ASSERT_TRUE(haveProgram("ffmpeg")) << "ffmpeg is not installed (apt-get install ffmpeg)";
     TempDir dir;
     const auto err = dir.path() / "err";
     const int status = runWithError(recordArgs(dir.path() / "show.gif", "5"), err,
@@ -264,7 +264,7 @@ TEST(RecordingFaults, ASignalAtTheStartEndsTheRecordingThere) {
 }
 
 TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
-    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
+    ASSERT_TRUE(haveProgram("ffmpeg") && haveProgram("ffprobe")) << "ffmpeg is not installed (apt-get install ffmpeg)";
     for (const char* name : {"show.mp4", "show.gif"})
         for (const int signal : {SIGINT, SIGTERM}) {
             TempDir dir;

@@ -148,8 +148,7 @@ bool nearlyDarkBlue(std::uint32_t p) {
 }
 
 TEST(VideoRecorder, EncodesTheShowAtTheFrameRateAndSizeAsked) {
-    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe"))
-        GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg)";
+    ASSERT_TRUE(haveProgram("ffmpeg") && haveProgram("ffprobe")) << "ffmpeg is not installed (apt-get install ffmpeg)";
     TempDir dir;
     struct Case {
         const char* name;

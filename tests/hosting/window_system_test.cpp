@@ -84,7 +84,7 @@ private:
 class WindowSystem : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveProgram("Xvfb")) GTEST_SKIP() << "needs Xvfb (apt-get install xvfb)";
+        ASSERT_TRUE(haveProgram("Xvfb")) << "needs Xvfb (apt-get install xvfb)";
         libraryPath();
     }
     std::string errors() const { return readFile(dir_.path() / "stderr"); }

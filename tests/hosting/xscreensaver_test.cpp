@@ -160,12 +160,12 @@ private:
 };
 
 TEST(Xscreensaver, RunsSszekAsItsHackFromActivateToDeactivate) {
-    if (!haveProgram("xscreensaver") || !haveProgram("xscreensaver-command"))
-        GTEST_SKIP() << "xscreensaver is not installed (apt-get install xscreensaver)";
-    if (::geteuid() == 0 && !haveProgram("setpriv"))
-        GTEST_SKIP() << "running as root needs setpriv (util-linux) to start xscreensaver as nobody";
+    ASSERT_TRUE(haveProgram("xscreensaver") && haveProgram("xscreensaver-command"))
+        << "xscreensaver is not installed (apt-get install xscreensaver)";
+    ASSERT_TRUE(::geteuid() != 0 || haveProgram("setpriv"))
+        << "running as root needs setpriv (apt-get install util-linux) to start xscreensaver as nobody";
     Xvfb server("640x480x24");
-    if (!server.running()) GTEST_SKIP() << server.problem();
+    ASSERT_TRUE(server.running()) << server.problem();
     XscreensaverRig xscreensaver;
     ASSERT_NO_FATAL_FAILURE(xscreensaver.start("--root"));
 
@@ -230,7 +230,7 @@ TEST(Xscreensaver, EachMonitorsHackShowsTheOutlineOfTheDesktopUnderThatMonitor) 
     ASSERT_TRUE(haveProgram("xscreensaver") && haveProgram("xscreensaver-command"))
         << "xscreensaver is not installed (apt-get install xscreensaver)";
     ASSERT_TRUE(::geteuid() != 0 || haveProgram("setpriv"))
-        << "running as root needs setpriv (util-linux) to start xscreensaver as nobody";
+        << "running as root needs setpriv (apt-get install util-linux) to start xscreensaver as nobody";
     Xephyr server({"1920x1080", "1280x1024"});
     ASSERT_TRUE(server.running()) << server.problem();
     // Boxes clear of the clock's frame in the middle of each monitor.

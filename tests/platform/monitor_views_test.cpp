@@ -114,10 +114,11 @@ TEST(MonitorViews, AMonitorThatGoesTakesItsViewAlong) {
     TwoMonitors t;
     MonitorView* left = &t.shared->view(0);
     t.surface.setMonitors({{{0, 0, 1920, 1080}, 15.0, 15.0}});
-    std::vector<MonitorView*> retired;
-    const auto changed = t.shared->relayout([&](MonitorView& v) { retired.push_back(&v); });
-    ASSERT_EQ(retired.size(), 1u);
-    EXPECT_EQ(retired[0]->monitor().rect.x, 1920);
+    // A retired view is gone once relayout() returns: only what it said then counts.
+    std::vector<int> retiredAt;
+    const auto changed = t.shared->relayout([&](MonitorView& v) { retiredAt.push_back(v.monitor().rect.x); });
+    ASSERT_EQ(retiredAt.size(), 1u);
+    EXPECT_EQ(retiredAt[0], 1920);
     ASSERT_EQ(changed.kept.size(), 1u);
     EXPECT_EQ(changed.kept[0], left);
     EXPECT_TRUE(changed.added.empty());

@@ -105,7 +105,7 @@ TEST_F(DesktopReader, WindowAreaIsInRootCoordinates) {
 
 TEST(DesktopReader16, ReadsATrueColourVisualOfSixteenBits) {
     sszek::test::Xvfb server("320x200x16");
-    if (!server.running()) GTEST_SKIP() << server.problem();
+    ASSERT_TRUE(server.running()) << server.problem();
     XDisplayPtr display(XOpenDisplay(server.display().c_str()));
     ASSERT_TRUE(display);
     Display* dpy = display.get();

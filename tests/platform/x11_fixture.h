@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite() { server_ = std::make_unique<Xvfb>(); }
     static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
-        if (!server_->running()) GTEST_SKIP() << server_->problem();
+        ASSERT_TRUE(server_->running()) << server_->problem();
         display_.reset(XOpenDisplay(server_->display().c_str()));
         ASSERT_TRUE(display_) << "cannot connect to " << server_->display();
     }

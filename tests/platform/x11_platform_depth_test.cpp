@@ -64,7 +64,7 @@ class EveryDepth : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         server_ = std::make_unique<Xvfb>("640x480x" + std::to_string(GetParam()));
-        if (!server_->running()) GTEST_SKIP() << server_->problem();
+        ASSERT_TRUE(server_->running()) << server_->problem();
         display_.reset(XOpenDisplay(server_->display().c_str()));
         ASSERT_TRUE(display_);
     }
@@ -187,7 +187,7 @@ private:
 // asked for before it is used, so that Xlib has nothing to complain about.
 TEST(WithoutSharedMemory, FramesGoOverTheConnection) {
     Xvfb server("640x480x24", {"-extension", "MIT-SHM"});
-    if (!server.running()) GTEST_SKIP() << server.problem();
+    ASSERT_TRUE(server.running()) << server.problem();
     XDisplayPtr d(XOpenDisplay(server.display().c_str()));
     ASSERT_TRUE(d);
     int opcode = 0, event = 0, error = 0;

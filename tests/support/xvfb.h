@@ -1,7 +1,7 @@
 // Test support: a private X server and the tools to drive it.
 //
 //   sszek::test::Xvfb server;               // starts "Xvfb -displayfd ..." on a free
-//   if (!server.running()) GTEST_SKIP() << server.problem();   // display number
+//   ASSERT_TRUE(server.running()) << server.problem();   // display number
 //   server.display();                       // ":N"; DISPLAY is set to it meanwhile
 //   auto shot = server.screenshot();        // the root window, via ImageMagick
 //   shot->pixel(10, 20);                    // 0x00RRGGBB

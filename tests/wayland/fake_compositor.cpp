@@ -33,7 +33,7 @@ FakeCompositor::FakeCompositor(FakeCapture capture) : capture_(std::move(capture
     if (!wl_client_create(display_, fds[1])) throw std::runtime_error("cannot take the client");
     wake_ = ::eventfd(0, EFD_CLOEXEC);
     wl_event_loop* loop = wl_display_get_event_loop(display_);
-    wl_event_loop_add_fd(
+    wakeSource_ = wl_event_loop_add_fd(
         loop, wake_, WL_EVENT_READABLE, [](int, std::uint32_t, void*) { return 0; }, nullptr);
     thread_ = std::thread([this, loop] {
         while (!stop_.load()) {
@@ -50,6 +50,8 @@ FakeCompositor::~FakeCompositor() {
     }
     if (thread_.joinable()) thread_.join();
     wl_display_destroy_clients(display_);
+    // The display frees no source that is still on its loop.
+    if (wakeSource_) wl_event_source_remove(wakeSource_);
     wl_display_destroy(display_);
     ::close(wake_);
     if (clientFd_ >= 0) ::close(clientFd_);

@@ -58,6 +58,7 @@ private:
     wl_display* display_ = nullptr;
     int clientFd_ = -1;
     int wake_ = -1;  // an eventfd that ends the thread's loop
+    wl_event_source* wakeSource_ = nullptr;
     std::atomic<bool> stop_{false};
     std::atomic<int> copies_{0};
     std::thread thread_;

@@ -3,7 +3,9 @@ find_package(ZLIB REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WAYLAND_SERVER REQUIRED IMPORTED_TARGET wayland-server)
 find_program(SSZEK_WAYLAND_SCANNER wayland-scanner REQUIRED)
-sszek_test_folder(wayland sszek_wayland ZLIB::ZLIB PkgConfig::WAYLAND_SERVER)
+# sszek_platform for the headless platform's type, which UBSan's checks of
+# virtual calls through platform.h refer to.
+sszek_test_folder(wayland sszek_wayland sszek_platform ZLIB::ZLIB PkgConfig::WAYLAND_SERVER)
 
 # The fake compositor speaks screencopy's server side; the interfaces' code
 # is the client's, already in sszek_wayland.

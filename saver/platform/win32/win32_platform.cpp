@@ -131,6 +131,17 @@ Win32Platform::Win32Platform(const DisplayOptions& options)
                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
         break;
     }
+    case DisplayMode::Dialog: {
+        // A small window of that size, not resizable, centred on the main monitor.
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        RECT r{0, 0, options.windowSize.width, options.windowSize.height};
+        AdjustWindowRectEx(&r, style, FALSE, WS_EX_DLGMODALFRAME);
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        hwnd = CreateWindowExW(
+            WS_EX_DLGMODALFRAME, kWindowClass, title.c_str(), style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance, this);
+        break;
+    }
     case DisplayMode::Host: {
         parent_ = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(options.hostWindow));
         RECT r{};
