@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
             ++i;
             programs.push_back(std::move(p));
         } else {
-            std::fprintf(stderr, "bench_first_frame: see the comment at the top of bench/first_frame.cpp for "
-                                 "the arguments; run it through bench/first_frame.sh\n");
+            std::fprintf(stderr,
+                         "bench_first_frame: see the comment at the top of bench/first_frame.cpp for "
+                         "the arguments; run it through bench/first_frame.sh\n");
             return 2;
         }
     }

@@ -87,7 +87,8 @@ void paintBusyDesktop(Display* d, int w, int h) {
         XImage* image = XCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
                                      ZPixmap, 0, reinterpret_cast<char*>(band.data()), static_cast<unsigned>(w),
                                      static_cast<unsigned>(std::min(rows, h - y)), 32, 0);
-        XPutImage(d, pixmap, gc, image, 0, 0, 0, y, static_cast<unsigned>(w), static_cast<unsigned>(std::min(rows, h - y)));
+        XPutImage(d, pixmap, gc, image, 0, 0, 0, y, static_cast<unsigned>(w),
+                  static_cast<unsigned>(std::min(rows, h - y)));
         image->data = nullptr;  // ours
         XDestroyImage(image);
     }
@@ -106,10 +107,14 @@ int main(int argc, char** argv) {
     bool busyDesktop = false;
     std::string sszek = SSZEK_BIN_DIR "/sszek";
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--quiet-ms") && i + 1 < argc) quietMs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--busy-desktop")) busyDesktop = true;
-        else sszek = argv[i];
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--quiet-ms") && i + 1 < argc)
+            quietMs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--busy-desktop"))
+            busyDesktop = true;
+        else
+            sszek = argv[i];
     }
     std::unique_ptr<Display, DisplayCloser> d(XOpenDisplay(nullptr));
     if (!d) {
@@ -172,14 +177,14 @@ int main(int argc, char** argv) {
     std::vector<double> sorted = firstFrameMs;
     std::sort(sorted.begin(), sorted.end());
     std::printf("screen %dx%d, %d runs\n", w, h, runs);
-    std::printf("first frame: min %.1f ms, median %.1f ms, max %.1f ms\n", sorted.front(),
-                sorted[sorted.size() / 2], sorted.back());
+    std::printf("first frame: min %.1f ms, median %.1f ms, max %.1f ms\n", sorted.front(), sorted[sorted.size() / 2],
+                sorted.back());
     std::printf("first frame, run by run:");
     for (double ms : firstFrameMs) std::printf(" %.0f", ms);
     std::printf(" ms\n");
     const double cpuSeconds = static_cast<double>(quietTicks) / ticksPerSecond;
-    std::printf("quiet CPU: %.3f s over %.1f s = %.3f %% of one core (resolution %.3f %%)\n", cpuSeconds,
-                quietSeconds, 100.0 * cpuSeconds / quietSeconds, 100.0 / ticksPerSecond / quietSeconds);
+    std::printf("quiet CPU: %.3f s over %.1f s = %.3f %% of one core (resolution %.3f %%)\n", cpuSeconds, quietSeconds,
+                100.0 * cpuSeconds / quietSeconds, 100.0 / ticksPerSecond / quietSeconds);
     std::printf("peak memory: VmHWM %ld kB, ru_maxrss %ld kB; steady VmRSS %ld kB (peak %+.1f %%)\n", peakKb, maxRssKb,
                 steadyKb, steadyKb > 0 ? 100.0 * (peakKb - steadyKb) / steadyKb : 0.0);
     return 0;

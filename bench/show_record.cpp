@@ -43,8 +43,18 @@ void playRecording(benchmark::State& state, bool writeFrames) {
 void BM_RecordShow(benchmark::State& state) { playRecording(state, true); }
 void BM_PlayShowNoFrames(benchmark::State& state) { playRecording(state, false); }
 
-BENCHMARK(BM_RecordShow)->Args({600, 640, 480})->Args({600, 1920, 1080})->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_PlayShowNoFrames)->Args({600, 640, 480})->Args({600, 1920, 1080})->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RecordShow)
+    ->Args({600, 640, 480})
+    ->Args({600, 1920, 1080})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_PlayShowNoFrames)
+    ->Args({600, 640, 480})
+    ->Args({600, 1920, 1080})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -282,7 +282,8 @@ int main(int argc, char** argv) {
     switch (options.action) {
     case Options::Action::Help: return show(kUsageText);
     case Options::Action::Version:
-        return show("zek " ZEK_VERSION "\n"
+        return show("zek " ZEK_VERSION
+                    "\n"
                     "Copyright (c) 2026 the SSZEK developers\n"
                     "MIT License: free to use, copy, change and share; it comes with no warranty.\n");
     case Options::Action::Print: break;

@@ -31,7 +31,7 @@ struct DisplayOptions {
     DisplayMode mode = DisplayMode::FullScreen;
     // The display to open ("host:N.S"); empty: the session's own ($DISPLAY).
     std::string displayName;
-    PixelSize windowSize{640, 480};       // Window and Dialog modes only
+    PixelSize windowSize{640, 480};  // Window and Dialog modes only
     // Host mode only: the window's id; 0 means the screen's root window.
     std::uint64_t hostWindow = 0;
     std::string title = "SCRNSAVE:ZEK";  // Window and Dialog modes' caption

@@ -15,8 +15,8 @@ void HeadlessPlatform::show() {
 }
 
 FrameBuffer HeadlessPlatform::frameBuffer() {
-    return FrameBuffer{reinterpret_cast<std::uint8_t*>(frame_.data()), screen_.size.width,
-                       screen_.size.height, screen_.size.width * 4};
+    return FrameBuffer{reinterpret_cast<std::uint8_t*>(frame_.data()), screen_.size.width, screen_.size.height,
+                       screen_.size.width * 4};
 }
 
 void HeadlessPlatform::present(std::span<const PixelRect> damage) {

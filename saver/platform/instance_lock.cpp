@@ -62,8 +62,8 @@ std::string InstanceLock::lockDirectory() {
 std::string InstanceLock::lockFileName(std::string_view displayName) {
     std::string name = "sszek-";
     for (char c : displayName) {
-        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '_' || c == '-';
+        bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '_' || c == '-';
         name += safe ? c : '_';
     }
     return name + ".lock";
@@ -72,15 +72,15 @@ std::string InstanceLock::lockFileName(std::string_view displayName) {
 std::optional<InstanceLock> InstanceLock::tryAcquire(std::string_view displayName) {
     std::string directory = lockDirectory();
     if (directory.empty()) {
-        warnUnguarded("no private directory for the lock file ($XDG_RUNTIME_DIR and $HOME are unset, not ours or "
-                      "writable by others)");
+        warnUnguarded(
+            "no private directory for the lock file ($XDG_RUNTIME_DIR and $HOME are unset, not ours or "
+            "writable by others)");
         return InstanceLock(-1);
     }
     return tryAcquireIn(directory, displayName);
 }
 
-std::optional<InstanceLock> InstanceLock::tryAcquireIn(const std::string& directory,
-                                                       std::string_view displayName) {
+std::optional<InstanceLock> InstanceLock::tryAcquireIn(const std::string& directory, std::string_view displayName) {
     std::string path = directory + "/" + lockFileName(displayName);
     // Opened through the directory's descriptor so that the checks and the
     // open see the same directory, and never through a symlink.

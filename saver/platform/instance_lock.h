@@ -18,8 +18,7 @@ public:
     static std::optional<InstanceLock> tryAcquire(std::string_view displayName);
 
     // As tryAcquire, in a directory of the caller's choosing (tests).
-    static std::optional<InstanceLock> tryAcquireIn(const std::string& directory,
-                                                    std::string_view displayName);
+    static std::optional<InstanceLock> tryAcquireIn(const std::string& directory, std::string_view displayName);
 
     // The directory the lock file lives in: $XDG_RUNTIME_DIR, else $HOME, each
     // only when it is a directory of ours that nobody else can write into (a

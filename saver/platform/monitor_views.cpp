@@ -191,9 +191,7 @@ MonitorView* SharedSurface::monitorAt(int x, int y) {
 void SharedSurface::route(const InputEvent& event, MonitorView* asking) {
     if (views_.empty()) return;
     switch (event.kind) {
-    case InputKind::Resized:
-        layoutChanged_ = true;
-        return;
+    case InputKind::Resized: layoutChanged_ = true; return;
     case InputKind::MouseMove:
     case InputKind::ButtonDown: {
         MonitorView* v = monitorAt(event.x, event.y);
@@ -201,9 +199,7 @@ void SharedSurface::route(const InputEvent& event, MonitorView* asking) {
         return;
     }
     case InputKind::KeyDown:
-    case InputKind::Close:
-        (asking ? asking : views_.front().get())->pending_.push_back(event);
-        return;
+    case InputKind::Close: (asking ? asking : views_.front().get())->pending_.push_back(event); return;
     }
 }
 

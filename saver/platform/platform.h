@@ -65,11 +65,11 @@ struct FrameBuffer {
 };
 
 enum class InputKind {
-    MouseMove,  // x, y: pixels in the surface's coordinates
-    KeyDown,    // any key, modifiers alone included
-    ButtonDown, // a mouse button went down at x, y; the show ignores it, a dialog's button does not
-    Close,      // the window manager, SIGTERM, SIGINT or SIGHUP asked us to end
-    Resized,    // the surface changed size or its monitors changed; see screen() and monitors()
+    MouseMove,   // x, y: pixels in the surface's coordinates
+    KeyDown,     // any key, modifiers alone included
+    ButtonDown,  // a mouse button went down at x, y; the show ignores it, a dialog's button does not
+    Close,       // the window manager, SIGTERM, SIGINT or SIGHUP asked us to end
+    Resized,     // the surface changed size or its monitors changed; see screen() and monitors()
 };
 
 // The few keys a dialog answers to; every other key is Other. The show
@@ -149,9 +149,7 @@ public:
     explicit HeadlessPlatform(ScreenInfo screen, std::optional<Image> desktop = std::nullopt);
 
     ScreenInfo screen() const override { return screen_; }
-    std::vector<Monitor> monitors() const override {
-        return monitors_.empty() ? Platform::monitors() : monitors_;
-    }
+    std::vector<Monitor> monitors() const override { return monitors_.empty() ? Platform::monitors() : monitors_; }
     std::optional<Image> readDesktop() override { return desktop_; }
     void setBackground(std::uint32_t rgb) override { background_ = rgb & 0xFFFFFFu; }
     void show() override;

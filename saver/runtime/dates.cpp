@@ -41,7 +41,8 @@ LocalDateTime LocalDateTime::plusDays(int days) const {
     tm.tm_isdst = 0;
     std::tm out{};
     normalisedAsUtc(tm, out);
-    return LocalDateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec, out.tm_wday};
+    return LocalDateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour,
+                         out.tm_min,         out.tm_sec,     out.tm_wday};
 }
 
 std::string formatLoginStamp(const LocalDateTime& t) {
@@ -57,8 +58,8 @@ bool parseLocalDateTime(const std::string& text, std::time_t& out) {
     if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
                     &tm.tm_min, &tm.tm_sec, &tail) != 6)
         return false;
-    if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 ||
-        tm.tm_min > 59 || tm.tm_sec > 59 || tm.tm_year < 1970)
+    if (tm.tm_mon < 1 || tm.tm_mon > 12 || tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour > 23 || tm.tm_min > 59 ||
+        tm.tm_sec > 59 || tm.tm_year < 1970)
         return false;
     const int month = tm.tm_mon, day = tm.tm_mday;
     tm.tm_year -= 1900;

@@ -9,12 +9,12 @@ namespace sszek::runtime {
 // A local date and time of day, to the second.
 struct LocalDateTime {
     int year = 1970;
-    int month = 1;   // 1..12
-    int day = 1;     // 1..31
+    int month = 1;  // 1..12
+    int day = 1;    // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int weekday = 4; // 0 = Sunday
+    int weekday = 4;  // 0 = Sunday
 
     static LocalDateTime fromTime(std::time_t t);  // through the local time zone
     // Calendar arithmetic on the local fields, so a daylight-saving change in

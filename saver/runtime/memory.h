@@ -29,7 +29,7 @@ private:
     std::uintptr_t first_ = 0, end_ = 0;  // the whole pages
     std::uintptr_t page_ = 0;
     std::vector<std::uint32_t> zeroBytes_;  // seen, all zero, per page
-    std::vector<bool> kept_;               // a byte other than zero seen
+    std::vector<bool> kept_;                // a byte other than zero seen
 };
 
 }  // namespace sszek::runtime

@@ -60,7 +60,9 @@ std::vector<Control*> inStackingOrder(const std::vector<Control*>& children) {
 }  // namespace
 
 Runtime::Runtime(platform::Platform& platform, Clock& clock)
-    : platform_(platform), clock_(clock), screen_(platform.screen()),
+    : platform_(platform),
+      clock_(clock),
+      screen_(platform.screen()),
       text_(std::make_unique<TextEngine>(1440.0 / screen_.twipsPerPixelY)) {
     randomizeFromClock();
 }
@@ -115,9 +117,7 @@ void Runtime::addDamage(platform::PixelRect rect) {
     }
 }
 
-void Runtime::damageAll() {
-    damage_.assign(1, platform::PixelRect{0, 0, screen_.size.width, screen_.size.height});
-}
+void Runtime::damageAll() { damage_.assign(1, platform::PixelRect{0, 0, screen_.size.width, screen_.size.height}); }
 
 void Runtime::composeTree(Canvas& canvas, Control* control, const platform::PixelRect& area) {
     if (!control->visible()) return;
@@ -187,7 +187,8 @@ bool Runtime::present() {
     // Whatever is composed under the overlay has covered it: draw it again whole.
     const platform::PixelRect overlayBounds = overlay_ ? overlay_->bounds() : platform::PixelRect{};
     bool overlayDamaged = false;
-    for (const auto& d : damage_) overlayDamaged = overlayDamaged || (!overlayBounds.empty() && intersects(d, overlayBounds));
+    for (const auto& d : damage_)
+        overlayDamaged = overlayDamaged || (!overlayBounds.empty() && intersects(d, overlayBounds));
     if (overlayDamaged) damage_.push_back(clipTo(overlayBounds, screen_.size));
     // Merging overlaps can create new overlaps; settle them before composing.
     for (bool merged = true; merged;) {
@@ -276,8 +277,7 @@ void Runtime::dispatch(const platform::InputEvent& event) {
     case InputKind::KeyDown:
         if (focus_ && focus_->onKeyDown) focus_->onKeyDown(0, 0);
         break;
-    case InputKind::ButtonDown:
-        break;  // no control handles buttons
+    case InputKind::ButtonDown: break;  // no control handles buttons
     case InputKind::Close: {
         std::int16_t cancel = 0;
         if (form_ && form_->onUnload) form_->onUnload(cancel);

@@ -55,7 +55,7 @@ public:
     TextEngine& text() { return *text_; }
 
     // Start data.
-    std::string commandLine;   // the argument string after the program name
+    std::string commandLine;  // the argument string after the program name
     std::string programName = "sszek";
 
     // The screen, in twips and in twips per pixel.

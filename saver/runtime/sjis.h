@@ -12,7 +12,11 @@ namespace sszek::runtime {
 class SjisString {
 public:
     SjisString() = default;
-    static SjisString fromBytes(std::string bytes) { SjisString s; s.bytes_ = std::move(bytes); return s; }
+    static SjisString fromBytes(std::string bytes) {
+        SjisString s;
+        s.bytes_ = std::move(bytes);
+        return s;
+    }
     // Converts UTF-8 (source literals, the locale's time text) to Shift-JIS.
     static SjisString fromUtf8(std::string_view utf8);
 

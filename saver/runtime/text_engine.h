@@ -11,7 +11,7 @@
 namespace sszek::runtime {
 
 struct FontSpec {
-    std::string face;     // as the form names it, e.g. "ＭＳ 明朝" (UTF-8)
+    std::string face;  // as the form names it, e.g. "ＭＳ 明朝" (UTF-8)
     double sizePoints = 12;
     bool bold = false;
     friend auto operator<=>(const FontSpec&, const FontSpec&) = default;

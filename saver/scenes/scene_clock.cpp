@@ -5,8 +5,7 @@ namespace sszek::scenes {
 namespace {
 
 runtime::SjisString announcement(SaverForm& f) {
-    return S("時刻は") + runtime::SjisString::fromUtf8(runtime::formatLongTime(f.rt.now())) +
-           S("です。");
+    return S("時刻は") + runtime::SjisString::fromUtf8(runtime::formatLongTime(f.rt.now())) + S("です。");
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ platform::Image outlineOf(const platform::Image& desktop, int width, int height)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) out.pixels[static_cast<std::size_t>(y) * width + x] = source(x, y);
     for (int y = 1; y < height; ++y)
-        for (int x = 1; x < width; ++x)
-            out.pixels[static_cast<std::size_t>(y) * width + x] ^= source(x - 1, y - 1);
+        for (int x = 1; x < width; ++x) out.pixels[static_cast<std::size_t>(y) * width + x] ^= source(x - 1, y - 1);
     return out;
 }
 

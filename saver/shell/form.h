@@ -29,8 +29,8 @@ struct SaverForm {
     // Created in this order; the children of Picture1 are twips from the
     // screen's top-left corner once the form covers the screen.
     runtime::Form Form1;
-    runtime::Timer Timer2;  // the scene timer
-    runtime::Timer Timer1;  // the blink timer
+    runtime::Timer Timer2;         // the scene timer
+    runtime::Timer Timer1;         // the blink timer
     runtime::PictureBox Picture1;  // the surface
     runtime::PictureBox Picture2;  // the figure
     runtime::Label Label1;

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <memory>
 #include <set>
-#include <type_traits>
 #include <system_error>
+#include <type_traits>
 
 namespace sszek::shell {
 namespace {
@@ -112,8 +112,8 @@ FrameFolderCleanup prepareFrameFolder(const fs::path& folder) {
         }
     }
     if (ec)
-        throw std::runtime_error("sszek: cannot read the folder " + printable(folder.string()) + " for the recording: " +
-                                 ec.message() + "; choose a folder you can read and write");
+        throw std::runtime_error("sszek: cannot read the folder " + printable(folder.string()) +
+                                 " for the recording: " + ec.message() + "; choose a folder you can read and write");
     if (!inTheWay.empty()) {
         std::sort(inTheWay.begin(), inTheWay.end());
         const std::string message =

@@ -85,8 +85,8 @@ std::optional<unsigned long long> wholeNumber(const std::string& text, int base 
 long long parseInteger(const std::string& option, const std::string& text, long long low, long long high) {
     const auto value = allDigits(text) ? wholeNumber(text) : std::nullopt;
     if (!value || *value < static_cast<unsigned long long>(low) || *value > static_cast<unsigned long long>(high))
-        usage(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-              ", not " + quoted(text));
+        usage(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not " +
+              quoted(text));
     return static_cast<long long>(*value);
 }
 
@@ -101,23 +101,24 @@ platform::PixelSize parseSize(const std::string& option, const std::string& text
 
 // WxH+X+Y, as X geometries are written; the size within parseSize's range.
 platform::PixelRect parseMonitor(const std::string& text) {
-    const auto x = text.find('x'), plus = text.find('+'), second = plus == std::string::npos ? plus : text.find('+', plus + 1);
-    const bool shaped = x != std::string::npos && plus != std::string::npos && second != std::string::npos && x < plus &&
-                        allDigits(text.substr(0, x)) && allDigits(text.substr(x + 1, plus - x - 1)) &&
+    const auto x = text.find('x'), plus = text.find('+'),
+               second = plus == std::string::npos ? plus : text.find('+', plus + 1);
+    const bool shaped = x != std::string::npos && plus != std::string::npos && second != std::string::npos &&
+                        x < plus && allDigits(text.substr(0, x)) && allDigits(text.substr(x + 1, plus - x - 1)) &&
                         allDigits(text.substr(plus + 1, second - plus - 1)) && allDigits(text.substr(second + 1));
     const auto number = [](const std::string& digits) {
         const auto v = digits.size() <= 6 ? wholeNumber(digits) : std::nullopt;
         return v ? static_cast<int>(*v) : -1;
     };
-    const platform::PixelRect r = shaped ? platform::PixelRect{number(text.substr(plus + 1, second - plus - 1)),
-                                                               number(text.substr(second + 1)),
-                                                               number(text.substr(0, x)),
-                                                               number(text.substr(x + 1, plus - x - 1))}
-                                         : platform::PixelRect{};
+    const platform::PixelRect r =
+        shaped ? platform::PixelRect{number(text.substr(plus + 1, second - plus - 1)), number(text.substr(second + 1)),
+                                     number(text.substr(0, x)), number(text.substr(x + 1, plus - x - 1))}
+               : platform::PixelRect{};
     if (!shaped || r.x < 0 || r.y < 0 || r.width < 16 || r.height < 16 || r.width > 16384 || r.height > 16384)
-        usage("--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. "
-              "1920x1080+0+0,1280x1024+1920+0 (each at least 16x16); " +
-              quoted(text) + " is not one");
+        usage(
+            "--monitors takes monitors as WIDTHxHEIGHT+X+Y separated by commas, e.g. "
+            "1920x1080+0+0,1280x1024+1920+0 (each at least 16x16); " +
+            quoted(text) + " is not one");
     return r;
 }
 
@@ -318,8 +319,10 @@ Options parseOptions(const std::vector<std::string>& args, const char* hostWindo
         case kVersion: o.version = true; break;
         case kWindow:
             window = true;
-            if (!optarg && optind < argc && isDigit(argv[optind][0])) value = argv[optind++];
-            else if (!optarg) break;
+            if (!optarg && optind < argc && isDigit(argv[optind][0]))
+                value = argv[optind++];
+            else if (!optarg)
+                break;
             if (hasControlCharacter(value)) usage(name + " takes no control characters, not " + quoted(value));
             o.windowSize = parseSize(name, value);
             break;

@@ -35,7 +35,7 @@ struct Options {
     std::optional<std::time_t> startTime;
     std::optional<std::string> desktopFile;
     std::int16_t scene = 0;
-    std::uint64_t hostWindow = 0;  // 0 with Host: the root window
+    std::uint64_t hostWindow = 0;        // 0 with Host: the root window
     std::optional<std::string> display;  // the X display to draw on, instead of $DISPLAY
     bool showFrameRate = false;
     bool help = false;

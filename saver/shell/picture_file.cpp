@@ -114,7 +114,8 @@ PictureFile::PictureFile(const std::string& path) : path_(path) {
         }
     } catch (const std::system_error& e) {
         ::close(fd_);
-        throw std::runtime_error(what + "cannot read: " + lowerFirst(e.code().message()) + "; give a PNG file you can read");
+        throw std::runtime_error(what + "cannot read: " + lowerFirst(e.code().message()) +
+                                 "; give a PNG file you can read");
     } catch (...) {
         ::close(fd_);
         throw;

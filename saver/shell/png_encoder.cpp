@@ -137,7 +137,8 @@ const std::vector<std::uint8_t>& PngEncoder::file() {
     for (int i = 0; i < static_cast<int>(bands_.size()); ++i) {
         if (bands_[static_cast<std::size_t>(i)].stale) compress(i);
         deflated += bands_[static_cast<std::size_t>(i)].deflated.size();
-        adler = static_cast<std::uint32_t>(adler32_combine(adler, bands_[static_cast<std::size_t>(i)].adler, bandRaw(i)));
+        adler =
+            static_cast<std::uint32_t>(adler32_combine(adler, bands_[static_cast<std::size_t>(i)].adler, bandRaw(i)));
     }
 
     static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

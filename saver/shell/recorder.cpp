@@ -69,8 +69,9 @@ void FrameRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     if (!again) {
         const std::string why = list_->add(name);
         if (!why.empty())
-            throw FrameWriteError("sszek: cannot note the frame " + printable(path) + " in the recording's list " + printable(list_->path()) +
-                                      ": " + why + "; free some space or record into a folder you can write to",
+            throw FrameWriteError("sszek: cannot note the frame " + printable(path) + " in the recording's list " +
+                                      printable(list_->path()) + ": " + why +
+                                      "; free some space or record into a folder you can write to",
                                   why);
     }
     const int error = writeFileWhole(path, encoder_.file(), again ? Replace::PlainFile : Replace::Nothing);

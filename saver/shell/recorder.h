@@ -22,7 +22,8 @@ namespace sszek::shell {
 // reason why (the system's words).
 class FrameWriteError : public std::runtime_error {
 public:
-    FrameWriteError(const std::string& message, std::string why) : std::runtime_error(message), reason(std::move(why)) {}
+    FrameWriteError(const std::string& message, std::string why)
+        : std::runtime_error(message), reason(std::move(why)) {}
     std::string reason;
 };
 

@@ -141,4 +141,3 @@ inline Outcome run(const std::filesystem::path& program, const std::vector<std::
 }
 
 }  // namespace zek::test
-

@@ -25,12 +25,10 @@ TEST(ZekCommand, PrintsWhatItIsAskedFor) {
         {{"--seed", "0", "--sjis"}, zek::test::toSjis("感謝とは、偉大なる睡眠である。\n")},
         {{"--seed", "0", "-n", "0"}, ""},
         {{"-v"},
-         "zek " ZEK_EXPECTED_VERSION
-         "\nCopyright (c) 2026 the SSZEK developers\n"
+         "zek " ZEK_EXPECTED_VERSION "\nCopyright (c) 2026 the SSZEK developers\n"
          "MIT License: free to use, copy, change and share; it comes with no warranty.\n"},
         {{"--version"},
-         "zek " ZEK_EXPECTED_VERSION
-         "\nCopyright (c) 2026 the SSZEK developers\n"
+         "zek " ZEK_EXPECTED_VERSION "\nCopyright (c) 2026 the SSZEK developers\n"
          "MIT License: free to use, copy, change and share; it comes with no warranty.\n"},
     };
     for (const auto& c : cases) {

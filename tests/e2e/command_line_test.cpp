@@ -57,8 +57,10 @@ protected:
         if (const char* d = std::getenv("DISPLAY")) display_ = d;
     }
     void TearDown() override {
-        if (display_) ::setenv("DISPLAY", display_->c_str(), 1);
-        else ::unsetenv("DISPLAY");
+        if (display_)
+            ::setenv("DISPLAY", display_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
     }
 
 private:
@@ -72,18 +74,24 @@ TEST_F(CommandLine, AWrongOneIsOneLineAndStatusTwo) {
     };
     const std::vector<Case> cases = {
         {{"-frob"}, "sszek: unknown option '-frob'; try 'sszek --help' for more information\n"},
-        {{"--window-id", "-1"}, "sszek: --window-id takes an X window id, decimal or 0x hex, not '-1'; try 'sszek --help' for more information\n"},
+        {{"--window-id", "-1"},
+         "sszek: --window-id takes an X window id, decimal or 0x hex, not '-1'; try 'sszek --help' for more "
+         "information\n"},
         {{"--window-id", "0x10000050d"},
-         "sszek: --window-id takes an X window id, decimal or 0x hex, not '0x10000050d'; try 'sszek --help' for more information\n"},
+         "sszek: --window-id takes an X window id, decimal or 0x hex, not '0x10000050d'; try 'sszek --help' for more "
+         "information\n"},
         {{"--record", "--duration", "2"},
-         "sszek: --record needs a value before the next option '--duration'; try 'sszek --help' for more information\n"},
+         "sszek: --record needs a value before the next option '--duration'; try 'sszek --help' for more "
+         "information\n"},
         {{"--record", "o", "--size", " 640x480"},
          "sszek: --size takes WIDTHxHEIGHT, e.g. 640x480, not ' 640x480'; try 'sszek --help' for more information\n"},
         {{"--record", "o", "--start-time", "2024-1-1T1:1:1"},
-         "sszek: --start-time takes a local time as YYYY-MM-DDTHH:MM:SS, not '2024-1-1T1:1:1'; try 'sszek --help' for more information\n"},
+         "sszek: --start-time takes a local time as YYYY-MM-DDTHH:MM:SS, not '2024-1-1T1:1:1'; try 'sszek --help' for "
+         "more information\n"},
         {{"--root=yes"}, "sszek: --root takes no value, not '--root=yes'; try 'sszek --help' for more information\n"},
         {{"--help=x"}, "sszek: --help takes no value, not '--help=x'; try 'sszek --help' for more information\n"},
-        {{"--record", "one\ntwo"}, "sszek: --record takes no control characters, not 'one\\ntwo'; try 'sszek --help' for more information\n"},
+        {{"--record", "one\ntwo"},
+         "sszek: --record takes no control characters, not 'one\\ntwo'; try 'sszek --help' for more information\n"},
     };
     for (const Case& c : cases) {
         SszekRun run(c.args, "/dev/null");
@@ -131,7 +139,8 @@ TEST_F(CommandLine, ARecordingHoldsTheFrameRateOnlyWhenAsked) {
     SszekRun plain({"--record", (dir.path() / "plain").string(), "--duration", "3", "--seed", "1"}, "/dev/null");
     ASSERT_EQ(plain.status, 0) << plain.errors;
     EXPECT_EQ(framesIn(dir.path() / "plain"), std::vector<std::string>{"00000000.png"});
-    SszekRun shown({"--record", (dir.path() / "shown").string(), "--duration", "3", "--seed", "1", "-fps"}, "/dev/null");
+    SszekRun shown({"--record", (dir.path() / "shown").string(), "--duration", "3", "--seed", "1", "-fps"},
+                   "/dev/null");
     ASSERT_EQ(shown.status, 0) << shown.errors;
     const auto frames = framesIn(dir.path() / "shown");
     ASSERT_GE(frames.size(), 2u);

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <signal.h>
 #include <thread>
 
 namespace {

@@ -86,8 +86,9 @@ std::vector<TopWindow> mappedTopWindows(const Xvfb& server) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         const Atom netName = XInternAtom(dpy.get(), "_NET_WM_NAME", False);
-        if (XGetWindowProperty(dpy.get(), children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format,
-                               &items, &after, &data) == Success && data) {
+        if (XGetWindowProperty(dpy.get(), children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
             w.name.assign(reinterpret_cast<char*>(data), items);
             XFree(data);
         }
@@ -112,7 +113,8 @@ std::vector<unsigned long> windowIcon(const Xvfb& server, unsigned long window) 
     unsigned char* data = nullptr;
     const Atom netIcon = XInternAtom(dpy.get(), "_NET_WM_ICON", False);
     if (XGetWindowProperty(dpy.get(), window, netIcon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
         // Format-32 items come as longs, sign-extended.
         const auto* values = reinterpret_cast<const unsigned long*>(data);
         for (unsigned long i = 0; i < items; ++i) icon.push_back(values[i] & 0xFFFFFFFFul);
@@ -147,9 +149,9 @@ struct NoFonts {
     std::optional<std::string> saved;
     NoFonts() {
         fs::create_directories(dir.path() / "fonts");
-        std::ofstream(dir.path() / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>"
-                                                << (dir.path() / "fonts").string() << "</dir>\n  <cachedir>"
-                                                << (dir.path() / "cache").string() << "</cachedir>\n</fontconfig>\n";
+        std::ofstream(dir.path() / "fonts.conf")
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (dir.path() / "fonts").string()
+            << "</dir>\n  <cachedir>" << (dir.path() / "cache").string() << "</cachedir>\n</fontconfig>\n";
         if (const char* v = std::getenv("FONTCONFIG_FILE")) saved = v;
         ::setenv("FONTCONFIG_FILE", (dir.path() / "fonts.conf").c_str(), 1);
     }
@@ -175,9 +177,9 @@ struct BrokenPango {
 // What the text needs and is missing, and the one line that says so.
 struct MissingText {
     const char* name;
-    bool pango;            // else the fonts
-    const char* starts;    // the line's beginning
-    const char* install;   // what it asks for
+    bool pango;           // else the fonts
+    const char* starts;   // the line's beginning
+    const char* install;  // what it asks for
 };
 constexpr MissingText kMissingText[] = {
     {"no Japanese font", false, "sszek: no installed font can draw Japanese", "fonts-ipafont-mincho"},
@@ -321,8 +323,8 @@ TEST_F(SaverOnXvfb, TheWindowShowsTheProgramsIconAsInstalledForMenus) {
     ASSERT_EQ(icon[0], 32u);
     ASSERT_EQ(icon[1], 32u);
     ASSERT_EQ(icon.size(), 2u + 32 * 32);
-    const auto installed = sszek::test::parsePpm(sszek::test::capture(
-        {"convert", SSZEK_BINARY_DIR "/share/icons/hicolor/32x32/apps/sszek.png", "ppm:-"}));
+    const auto installed = sszek::test::parsePpm(
+        sszek::test::capture({"convert", SSZEK_BINARY_DIR "/share/icons/hicolor/32x32/apps/sszek.png", "ppm:-"}));
     ASSERT_TRUE(installed.has_value());
     ASSERT_EQ(installed->width, 32);
     std::set<unsigned long> colours;

@@ -78,8 +78,9 @@ struct Result {
 
 Result recordWith(const TempDir& dir, const std::string& desktop, bool asAnotherUser = false) {
     const auto err = dir.path() / "err";
-    std::vector<std::string> argv = {sszekPath(), "--record", (dir.path() / "out").string(), "--duration", "1",
-                                     "--size", "640x480", "--desktop", desktop};
+    std::vector<std::string> argv = {sszekPath(),  "--record",  (dir.path() / "out").string(),
+                                     "--duration", "1",         "--size",
+                                     "640x480",    "--desktop", desktop};
     if (asAnotherUser)
         // Root reads every file; the file is unreadable to anyone else.
         argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
@@ -111,7 +112,8 @@ TEST(DesktopFile, BadFilesAreRefusedInOneLineBeforeAnythingIsWritten) {
     };
     const Case cases[] = {
         {write("text.png", "just some words\n"), "not a PNG picture"},
-        {write("photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(200, 'x')), "not a PNG picture"},
+        {write("photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(200, 'x')),
+         "not a PNG picture"},
         {write("empty.png", ""), "not a PNG picture"},
         {"/dev/zero", "not a regular file"},
         {(d / "fifo").string(), "not a regular file"},

@@ -167,7 +167,8 @@ TEST_P(TextSize, FollowsTheWindowAndTheDisplayDpi) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosting, TextSize,
-    ::testing::Values(SizeCase{"Preview320x240", "320x240 preview window (a 640x480 screen scaled down)", 320, 240, 0, 0.5},
+    ::testing::Values(SizeCase{"Preview320x240", "320x240 preview window (a 640x480 screen scaled down)", 320, 240, 0,
+                               0.5},
                       SizeCase{"Window1024x768At96Dpi", "1024x768 window at 96 DPI", 1024, 768, 96, 1.0},
                       SizeCase{"Window800x600AtXftDpi192", "800x600 window at Xft.dpi 192", 800, 600, 192, 2.0}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });

@@ -12,14 +12,16 @@ namespace {
 TEST(Install, LaysOutTheProgramsLibraryHeaderSettingsAndManualPages) {
     TempDir prefix;
     const auto log = prefix.path() / "install.log";
-    ASSERT_EQ(runWithError({SSZEK_CMAKE_COMMAND, "--install", SSZEK_BINARY_DIR, "--prefix", (prefix.path() / "usr").string()},
-                           log),
-              0)
+    ASSERT_EQ(
+        runWithError({SSZEK_CMAKE_COMMAND, "--install", SSZEK_BINARY_DIR, "--prefix", (prefix.path() / "usr").string()},
+                     log),
+        0)
         << readFile(log);
     const auto root = prefix.path() / "usr";
-    for (const char* file : {"bin/sszek", "bin/zek", "lib/sszek/zekdll2.so", "include/zek.h",
-                             "share/xscreensaver/config/sszek.xml", "share/man/man6/sszek.6", "share/man/man6/zek.6",
-                             "share/icons/hicolor/32x32/apps/sszek.png", "share/applications/screensavers/sszek.desktop"})
+    for (const char* file :
+         {"bin/sszek", "bin/zek", "lib/sszek/zekdll2.so", "include/zek.h", "share/xscreensaver/config/sszek.xml",
+          "share/man/man6/sszek.6", "share/man/man6/zek.6", "share/icons/hicolor/32x32/apps/sszek.png",
+          "share/applications/screensavers/sszek.desktop"})
         EXPECT_TRUE(std::filesystem::is_regular_file(root / file)) << file;
 
     // The settings dialog lists it as "ZEK", started with --root.

@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> recordArgs(const fs::path& out, const char* seconds, const char* size = "640x480") {
-    return {sszekPath(), "--record", out.string(), "--duration", seconds, "--size", size, "--seed", "3",
-            "--start-time", "2021-03-01T10:00:00"};
+    return {sszekPath(), "--record", out.string(),   "--duration",         seconds, "--size", size,
+            "--seed",    "3",        "--start-time", "2021-03-01T10:00:00"};
 }
 
 void expectOneLine(const std::string& message, const std::string& part) {
@@ -73,8 +73,7 @@ bool processMentioning(const std::string& text) {
     for (const auto& e : fs::directory_iterator("/proc")) {
         std::string cmdline = procFile(e.path() / "cmdline");
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(text) != std::string::npos && cmdline.find("sszek --record") == std::string::npos)
-            return true;
+        if (cmdline.find(text) != std::string::npos && cmdline.find("sszek --record") == std::string::npos) return true;
     }
     return false;
 }
@@ -112,16 +111,18 @@ TEST(RecordingFaults, FfmpegsFailureIsReportedWithItsLastWords) {
     };
     const Case cases[] = {
         // Takes some frames, then fails the way a full disk makes it fail.
-        {"disk-full.mp4", "head -c 3000000 > /dev/null\necho 'av_interleaved_write_frame(): No space left on device' >&2\n"
-                          "exec sleep 30\n",
+        {"disk-full.mp4",
+         "head -c 3000000 > /dev/null\necho 'av_interleaved_write_frame(): No space left on device' >&2\n"
+         "exec sleep 30\n",
          "No space left on device"},
         // Dies before reading anything.
         {"dies.webm", "echo 'Unknown encoder' >&2\nexit 1\n", "Unknown encoder"},
         // Ends quietly while frames are still coming.
         {"quiet.mp4", "head -c 100 > /dev/null\nexit 0\n", "stopped taking frames"},
         // Says why in two pieces, a moment apart, without reading a frame.
-        {"in-pieces.mp4", "printf 'Error initializing output stream 0:0 -- ' >&2\nsleep 0.5\n"
-                          "echo 'Error while opening encoder' >&2\nexit 1\n",
+        {"in-pieces.mp4",
+         "printf 'Error initializing output stream 0:0 -- ' >&2\nsleep 0.5\n"
+         "echo 'Error while opening encoder' >&2\nexit 1\n",
          "Error while opening encoder"},
         // Takes everything, then fails at the end.
         {"at-end.gif", "cat > /dev/null\necho 'Error writing trailer' >&2\nexit 1\n", "Error writing trailer"},
@@ -274,15 +275,14 @@ TEST(RecordingFaults, SigintAndSigtermEndAVideoThatPlaysUpToThen) {
             const auto start = std::chrono::steady_clock::now();
             const int status = recordAndSignal(
                 recordArgs(out, "100000", "320x240"), {}, signal,
-                [&](pid_t) { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); },
-                err);
+                [&](pid_t) { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1500); }, err);
             EXPECT_EQ(status, 128 + signal) << name << " " << strsignal(signal);
             const std::string line = readFile(err);
             expectOneLine(line, " cut the recording short at ");
             EXPECT_NE(line.find("; " + out.string() + " holds the show up to there ("), std::string::npos) << line;
-            const std::string probe = capture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                               "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
-                                               out.string()});
+            const std::string probe =
+                capture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                         "stream=nb_read_frames", "-of", "csv=p=0", out.string()});
             EXPECT_GT(std::atoi(probe.c_str()), 10) << name << ": " << probe;
             EXPECT_EQ(namesIn(dir.path()).size(), 2u) << name << ": only the video and err";
             EXPECT_FALSE(processMentioning(dir.path().string())) << name;

@@ -178,8 +178,7 @@ TEST_F(WindowSystem, AServerThatGoesAwayEndsItWithOneLineOfItsOwn) {
         EXPECT_EQ(*status, 1) << mode;
         const auto said = lines(errors());
         ASSERT_EQ(said.size(), 1u) << mode << ": " << errors();
-        EXPECT_EQ(said[0].rfind("sszek: lost the connection to the X display " + server.display(), 0), 0u)
-            << said[0];
+        EXPECT_EQ(said[0].rfind("sszek: lost the connection to the X display " + server.display(), 0), 0u) << said[0];
     }
 }
 
@@ -247,8 +246,10 @@ TEST_F(WindowSystem, TwentyCopiesAtOnceLeaveOneAndAKilledOneLeavesNoClaim) {
     ASSERT_EQ(running(), 1);
     Process* survivor = nullptr;
     for (auto& c : copies) {
-        if (!c->waitExit(0ms)) survivor = c.get();
-        else EXPECT_EQ(c->waitExit(0ms), 0) << "a second copy must end silently";
+        if (!c->waitExit(0ms))
+            survivor = c.get();
+        else
+            EXPECT_EQ(c->waitExit(0ms), 0) << "a second copy must end silently";
     }
     ASSERT_TRUE(survivor);
     EXPECT_TRUE(eventually([&] { return covered(server.display(), 640, 480); }, 10s));

@@ -139,10 +139,14 @@ TEST(InstanceLock, DirectoryIsOneThatNobodyElseCanWriteInto) {
         {"neither", std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
-        if (c.runtimeDir) ::setenv("XDG_RUNTIME_DIR", c.runtimeDir->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-        if (c.homeDir) ::setenv("HOME", c.homeDir->c_str(), 1);
-        else ::unsetenv("HOME");
+        if (c.runtimeDir)
+            ::setenv("XDG_RUNTIME_DIR", c.runtimeDir->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        if (c.homeDir)
+            ::setenv("HOME", c.homeDir->c_str(), 1);
+        else
+            ::unsetenv("HOME");
         EXPECT_EQ(InstanceLock::lockDirectory(), c.expected) << c.what;
     }
 
@@ -153,10 +157,14 @@ TEST(InstanceLock, DirectoryIsOneThatNobodyElseCanWriteInto) {
     EXPECT_TRUE(fs::exists(runtime.path().string() + "/sszek-_lock-test.lock"));
     lock.reset();
 
-    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    if (savedHome) ::setenv("HOME", keepHome.c_str(), 1);
-    else ::unsetenv("HOME");
+    if (savedRuntime)
+        ::setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    if (savedHome)
+        ::setenv("HOME", keepHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 }  // namespace

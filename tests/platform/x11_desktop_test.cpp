@@ -19,8 +19,8 @@ class DesktopReader : public XServerTest {};
 
 // Colours whose every channel survives 16-bit visuals, and one that does not
 // need to (24-bit only).
-constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF,
-                        kOdd = 0x123456, kDarkBlue = 0x000040;
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kOdd = 0x123456,
+                        kDarkBlue = 0x000040;
 
 TEST_F(DesktopReader, ReadsTheRootPixelsExactly) {
     fill(root(), kDarkBlue, 0, 0, 640, 480);
@@ -36,11 +36,9 @@ TEST_F(DesktopReader, ReadsTheRootPixelsExactly) {
     struct Probe {
         int x, y;
         std::uint32_t rgb;
-    } probes[] = {{0, 0, kWhite},   {1, 0, kDarkBlue}, {10, 20, kRed},     {39, 59, kRed},
-                  {40, 59, kDarkBlue}, {39, 60, kDarkBlue}, {600, 400, kOdd}, {639, 478, kOdd},
-                  {639, 479, kGreen}, {320, 240, kDarkBlue}};
-    for (const auto& p : probes)
-        EXPECT_EQ(image->at(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+    } probes[] = {{0, 0, kWhite},      {1, 0, kDarkBlue}, {10, 20, kRed},   {39, 59, kRed},     {40, 59, kDarkBlue},
+                  {39, 60, kDarkBlue}, {600, 400, kOdd},  {639, 478, kOdd}, {639, 479, kGreen}, {320, 240, kDarkBlue}};
+    for (const auto& p : probes) EXPECT_EQ(image->at(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
 }
 
 TEST_F(DesktopReader, HostScreenshotPixmapIsReadAndAbsentOneIsNot) {
@@ -52,8 +50,7 @@ TEST_F(DesktopReader, HostScreenshotPixmapIsReadAndAbsentOneIsNot) {
     fill(shot, kBlue, 0, 0, 640, 480);
     fill(shot, kRed, 5, 6, 7, 8);
     Atom property = XInternAtom(dpy(), "_SCREENSAVER_SCREENSHOT", False);
-    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&shot), 1);
+    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&shot), 1);
     XSync(dpy(), False);
 
     auto image = x11::readHostScreenshot(dpy(), host);
@@ -81,14 +78,17 @@ TEST(HostScreenshot, TheDesktopUnderTheWindowIsWhereTheScreenshotHasIt) {
         PixelRect window;
         PixelRect part;
     } cases[] = {
-        {"the whole screen's, the window on the second monitor", {3200, 1080}, {1920, 0, 1280, 1024},
+        {"the whole screen's, the window on the second monitor",
+         {3200, 1080},
+         {1920, 0, 1280, 1024},
          {1920, 0, 1280, 1024}},
-        {"the window's own, the window on the second monitor", {1280, 1024}, {1920, 0, 1280, 1024},
-         {0, 0, 1280, 1024}},
+        {"the window's own, the window on the second monitor", {1280, 1024}, {1920, 0, 1280, 1024}, {0, 0, 1280, 1024}},
         {"the window's own, the window on the first monitor", {1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
         {"one screen, the window over all of it", {640, 480}, {0, 0, 640, 480}, {0, 0, 640, 480}},
         {"the whole screen's, a monitor below another", {1920, 2104}, {0, 1080, 1280, 1024}, {0, 1080, 1280, 1024}},
-        {"taken before the window grew: from its corner, what there is", {1280, 1024}, {1920, 0, 1600, 1200},
+        {"taken before the window grew: from its corner, what there is",
+         {1280, 1024},
+         {1920, 0, 1600, 1200},
          {0, 0, 1600, 1200}},
     };
     for (const Case& c : cases) EXPECT_EQ(x11::screenshotPart(c.pixmap, c.window), c.part) << c.what;

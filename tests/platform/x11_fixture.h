@@ -59,9 +59,9 @@ protected:
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = pixelOf(0x000000);
-        Window w0 = XCreateWindow(dpy(), root(), x, y, static_cast<unsigned>(w),
-                                  static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        Window w0 =
+            XCreateWindow(dpy(), root(), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XMapWindow(dpy(), w0);
         XSync(dpy(), False);
         return w0;

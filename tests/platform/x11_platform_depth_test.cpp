@@ -12,8 +12,8 @@
 namespace {
 
 using namespace sszek::platform;
-using sszek::test::Xvfb;
 using sszek::test::XDisplayPtr;
+using sszek::test::Xvfb;
 
 // A rectangle of the root window as 0x00RRGGBB, whatever the screen's depth.
 struct Pixels {

@@ -4,7 +4,6 @@
 #include "end_signal_child.h"
 #include "x11_fixture.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -97,8 +96,8 @@ TEST_F(RealPlatform, WhatAnotherWindowUncoversIsPaintedAgainFromTheKeptFrame) {
     drain(*platform);
     auto shot = server().screenshot();
     ASSERT_TRUE(shot);
-    EXPECT_TRUE(shot->uniform(250, 150, 50, 150, 0x000040)) << "the uncovered part shows 0x" << std::hex
-                                                            << shot->pixel(250, 150);
+    EXPECT_TRUE(shot->uniform(250, 150, 50, 150, 0x000040))
+        << "the uncovered part shows 0x" << std::hex << shot->pixel(250, 150);
     EXPECT_TRUE(shot->uniform(300, 200, 8, 8, 0xFF8000));
     XDestroyWindow(dpy(), cover);
     XSync(dpy(), False);
@@ -208,8 +207,8 @@ std::string utf8Property(Display* d, Window w, const char* property) {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1024, False,
-                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &items, &after, &data) == Success &&
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1024, False, XInternAtom(d, "UTF8_STRING", False),
+                           &type, &format, &items, &after, &data) == Success &&
         data) {
         value.assign(reinterpret_cast<char*>(data), items);
         XFree(data);
@@ -341,8 +340,7 @@ TEST_F(RealPlatform, HostDesktopIsTheHostsScreenshotUnderTheWindow) {
     fill(shot, 0xFF0000, 100, 50, 1, 1);
     fill(shot, 0x00FF00, 163, 81, 1, 1);
     Atom property = XInternAtom(dpy(), "_SCREENSAVER_SCREENSHOT", False);
-    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&shot), 1);
+    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&shot), 1);
     XSync(dpy(), False);
 
     DisplayOptions options;
@@ -372,8 +370,7 @@ TEST_F(RealPlatform, HostDesktopIsTheScreenshotOfTheWindowAloneWhereItIsTheWindo
     fill(shot, 0xFF0000, 0, 0, 1, 1);
     fill(shot, 0x00FF00, 63, 31, 1, 1);
     Atom property = XInternAtom(dpy(), "_SCREENSAVER_SCREENSHOT", False);
-    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&shot),
-                    1);
+    XChangeProperty(dpy(), host, property, XA_PIXMAP, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&shot), 1);
     XSync(dpy(), False);
 
     DisplayOptions options;
@@ -424,8 +421,7 @@ TEST_F(RealPlatform, LogicalSizeIsScaledIntoASmallWindow) {
 TEST_F(RealPlatform, DpiSettingGivesTwipsPerPixel) {
     const char* resources = "Xft.dpi:\t120\n";
     XChangeProperty(dpy(), root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources),
-                    static_cast<int>(std::strlen(resources)));
+                    reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
     XSync(dpy(), False);
     DisplayOptions options;
     options.mode = DisplayMode::Window;

@@ -57,7 +57,8 @@ TEST(Label, DrawsOnlyItsCharacters) {
     // Text on the surface under the label stays visible between its strokes.
     r.surface.setCurrentX(0);
     r.surface.setCurrentY(0);
-    r.surface.line({0, 0}, {r.rt.screenWidth(), r.rt.screenHeight()}, 0x00FF00, runtime::PictureBox::LineKind::FilledBox);
+    r.surface.line({0, 0}, {r.rt.screenWidth(), r.rt.screenHeight()}, 0x00FF00,
+                   runtime::PictureBox::LineKind::FilledBox);
     r.label.setLeft(0);
     r.label.setTop(0);
     r.label.setCaption(S("一"));
@@ -87,9 +88,9 @@ TEST(Label, ANewColourLooksAsIfTheCaptionWereDrawnInItAfresh) {
         stepped.label.setVisible(true);
         stepped.label.setForeColor(0);
         stepped.frame();
-        for (runtime::Colour c : {runtime::RGB(5, 5, 5), runtime::RGB(11, 11, 11), runtime::RGB(128, 128, 128),
-                                  runtime::RGB(254, 254, 254), runtime::RGB(255, 255, 255), runtime::RGB(200, 40, 7),
-                                  runtime::RGB(0, 0, 0)}) {
+        for (runtime::Colour c :
+             {runtime::RGB(5, 5, 5), runtime::RGB(11, 11, 11), runtime::RGB(128, 128, 128), runtime::RGB(254, 254, 254),
+              runtime::RGB(255, 255, 255), runtime::RGB(200, 40, 7), runtime::RGB(0, 0, 0)}) {
             stepped.label.setForeColor(c);
             stepped.frame();
             // A label of its own, drawn once in this colour.

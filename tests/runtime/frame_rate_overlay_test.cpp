@@ -23,7 +23,8 @@ struct Rig : test::SurfaceRig {
         surface.cls();
         ticker.onTick = [this] {
             lit = !lit;
-            surface.line({3000, 1500}, {3300, 1800}, lit ? 0xFFFFFF : 0x400000, runtime::PictureBox::LineKind::FilledBox);
+            surface.line({3000, 1500}, {3300, 1800}, lit ? 0xFFFFFF : 0x400000,
+                         runtime::PictureBox::LineKind::FilledBox);
         };
         frame();
     }

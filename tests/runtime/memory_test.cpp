@@ -8,8 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +19,8 @@ TEST(ZeroPages, PagesWithAnyWordSetKeepTheirContent) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t words = page / sizeof(std::uint64_t);
     // Page by page: which word is set, or none.
-    const std::vector<long> setWord = {-1, 0, -1, static_cast<long>(words - 1), static_cast<long>(words / 2), -1, 1, -1};
+    const std::vector<long> setWord = {-1, 0, -1, static_cast<long>(words - 1), static_cast<long>(words / 2),
+                                       -1, 1, -1};
     const std::size_t bytes = page * setWord.size();
     void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapping, MAP_FAILED);
@@ -32,8 +33,7 @@ TEST(ZeroPages, PagesWithAnyWordSetKeepTheirContent) {
 
     for (std::size_t p = 0; p < setWord.size(); ++p)
         for (std::size_t w = 0; w < words; ++w) {
-            const std::uint64_t expected =
-                setWord[p] == static_cast<long>(w) ? 0x0000000100000000ull << p : 0;
+            const std::uint64_t expected = setWord[p] == static_cast<long>(w) ? 0x0000000100000000ull << p : 0;
             ASSERT_EQ(data[p * words + w], expected) << "page " << p << ", word " << w;
         }
     munmap(mapping, bytes);
@@ -56,15 +56,17 @@ TEST(ZeroPages, PartsWrittenInAnyOrderGiveBackOnlyPagesSeenWholeAndZero) {
         long setByte;
         bool seenWhole;
     };
-    const std::vector<PageCase> cases = {{-1, true}, {0, true},  {-1, true}, {-1, false}, {static_cast<long>(page - 1), true},
-                                         {-1, true}, {-1, true}, {7, true}};
+    const std::vector<PageCase> cases = {
+        {-1, true}, {0, true},  {-1, true}, {-1, false}, {static_cast<long>(page - 1), true},
+        {-1, true}, {-1, true}, {7, true}};
     const std::size_t bytes = page * cases.size();
     void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapping, MAP_FAILED);
     auto* data = static_cast<unsigned char*>(mapping);
     std::memset(data, 0, bytes);
     for (std::size_t p = 0; p < cases.size(); ++p)
-        if (cases[p].setByte >= 0) data[p * page + static_cast<std::size_t>(cases[p].setByte)] = static_cast<unsigned char>(p + 1);
+        if (cases[p].setByte >= 0)
+            data[p * page + static_cast<std::size_t>(cases[p].setByte)] = static_cast<unsigned char>(p + 1);
 
     // Rows that straddle page boundaries, last row first, as the outline
     // writes them; the unseen page's bytes are left out.

@@ -17,25 +17,33 @@ namespace {
 using namespace sszek::runtime;
 
 TEST(Numbers, IntRoundsDown) {
-    const struct { double in, out; } cases[] = {
+    const struct {
+        double in, out;
+    } cases[] = {
         {0.0, 0}, {0.999, 0}, {1.0, 1}, {5.9999, 5}, {-0.5, -1}, {-1.0, -1}, {-1.01, -2}, {6 * 0.99999 + 1, 6},
     };
     for (const auto& c : cases) EXPECT_EQ(Int(c.in), c.out) << c.in;
 }
 
 TEST(Numbers, ConversionToIntegerRoundsHalfToEven) {
-    const struct { double in; int out; } cases[] = {
-        {0.5, 0},   {1.5, 2},   {2.5, 2},     {3.5, 4},       {-0.5, 0},      {-1.5, -2},   {-2.5, -2},
-        {2.4999, 2}, {2.5001, 3}, {7.0, 7},   {4799.5, 4800}, {4800.5, 4800}, {-3.6, -4},   {32767.4, 32767},
+    const struct {
+        double in;
+        int out;
+    } cases[] = {
+        {0.5, 0},    {1.5, 2},    {2.5, 2}, {3.5, 4},       {-0.5, 0},      {-1.5, -2}, {-2.5, -2},
+        {2.4999, 2}, {2.5001, 3}, {7.0, 7}, {4799.5, 4800}, {4800.5, 4800}, {-3.6, -4}, {32767.4, 32767},
     };
     for (const auto& c : cases) EXPECT_EQ(CInt(c.in), c.out) << c.in;
 }
 
 TEST(Numbers, RgbPacksRedLowAndClampsAbove255) {
-    const struct { int r, g, b; Colour out; } cases[] = {
-        {0, 0, 64, 0x400000},     {192, 192, 192, 0xC0C0C0}, {255, 255, 255, 0xFFFFFF}, {0, 0, 0, 0},
-        {256, 0, 0, 0x0000FF},    {0, 300, 0, 0x00FF00},     {0, 0, 1000, 0xFF0000},    {1, 2, 3, 0x030201},
-        {400, 400, 400, 0xFFFFFF},
+    const struct {
+        int r, g, b;
+        Colour out;
+    } cases[] = {
+        {0, 0, 64, 0x400000},   {192, 192, 192, 0xC0C0C0}, {255, 255, 255, 0xFFFFFF},
+        {0, 0, 0, 0},           {256, 0, 0, 0x0000FF},     {0, 300, 0, 0x00FF00},
+        {0, 0, 1000, 0xFF0000}, {1, 2, 3, 0x030201},       {400, 400, 400, 0xFFFFFF},
     };
     for (const auto& c : cases) EXPECT_EQ(RGB(c.r, c.g, c.b), c.out) << c.r << "," << c.g << "," << c.b;
 }
@@ -47,12 +55,14 @@ LocalDateTime at(int y, int mo, int d, int h, int mi, int s) {
 }
 
 TEST(Dates, LoginStampTwoDaysEarlier) {
-    const struct { LocalDateTime now; const char* stamp; } cases[] = {
-        {at(2021, 3, 1, 10, 0, 0), "Sat Feb 27 10:00:00"},   // across a month end
-        {at(2021, 1, 1, 10, 0, 0), "Wed Dec 30 10:00:00"},   // across a year end
-        {at(2020, 3, 1, 23, 59, 59), "Fri Feb 28 23:59:59"}, // a leap year keeps 29 February
-        {at(2021, 1, 2, 0, 0, 0), "Thu Dec 31 00:00:00"},
-        {at(2022, 11, 19, 13, 16, 5), "Thu Nov 17 13:16:05"},
+    const struct {
+        LocalDateTime now;
+        const char* stamp;
+    } cases[] = {
+        {at(2021, 3, 1, 10, 0, 0), "Sat Feb 27 10:00:00"},    // across a month end
+        {at(2021, 1, 1, 10, 0, 0), "Wed Dec 30 10:00:00"},    // across a year end
+        {at(2020, 3, 1, 23, 59, 59), "Fri Feb 28 23:59:59"},  // a leap year keeps 29 February
+        {at(2021, 1, 2, 0, 0, 0), "Thu Dec 31 00:00:00"},    {at(2022, 11, 19, 13, 16, 5), "Thu Nov 17 13:16:05"},
         {at(2021, 3, 9, 7, 5, 3), "Sun Mar 07 07:05:03"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatLoginStamp(c.now.plusDays(-2)), c.stamp);
@@ -72,7 +82,10 @@ TEST(Dates, FromTimeFollowsTheLocalZone) {
     ::setenv("TZ", "Asia/Tokyo", 1);
     ::tzset();
     const LocalDateTime t = LocalDateTime::fromTime(1614560400);
-    if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+    if (old)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
     EXPECT_EQ(formatLoginStamp(t), "Mon Mar 01 10:00:00");
     EXPECT_EQ(formatLoginStamp(t.plusDays(-2)), "Sat Feb 27 10:00:00");
@@ -97,8 +110,8 @@ protected:
         for (const auto& [name, codeset] : kLocales) {
             // -c: Shift-JIS is not ASCII-compatible, which localedef warns
             // about with a failing status though it writes the locale.
-            const std::string command = "localedef -c -i ja_JP -f " + std::string(codeset) + " " + folder_ + "/" +
-                                        name + " >/dev/null 2>&1";
+            const std::string command =
+                "localedef -c -i ja_JP -f " + std::string(codeset) + " " + folder_ + "/" + name + " >/dev/null 2>&1";
             std::system(command.c_str());
             ASSERT_TRUE(std::filesystem::exists(folder_ + "/" + name + "/LC_TIME"))
                 << "localedef could not build " << name << "; install the package locales";
@@ -125,7 +138,10 @@ TEST_F(JapaneseLocales, TheEnvironmentsLocaleIsConvertedToo) {
     const std::string saved = old ? old : "";
     setenv("LC_ALL", "ja_JP.EUC-JP", 1);
     const std::string text = formatLongTime(at(2021, 3, 1, 9, 0, 5));
-    if (old) setenv("LC_ALL", saved.c_str(), 1); else unsetenv("LC_ALL");
+    if (old)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
     EXPECT_EQ(text, "09時00分05秒");
     EXPECT_EQ(SjisString::fromUtf8("時刻は" + text + "です。").toUtf8(), "時刻は09時00分05秒です。");
 }
@@ -134,15 +150,19 @@ TEST(Dates, ParsesStartTimes) {
     std::time_t t = 0;
     EXPECT_TRUE(parseLocalDateTime("2021-03-01T10:00:00", t));
     EXPECT_EQ(LocalDateTime::fromTime(t), at(2021, 3, 1, 10, 0, 0));
-    for (const char* bad : {"2021-02-31T10:00:00", "2021-03-01 10:00:00", "2021-03-01T24:00:00",
-                            "2021-03-01T10:00:00Z", "", "yesterday"})
+    for (const char* bad :
+         {"2021-02-31T10:00:00", "2021-03-01 10:00:00", "2021-03-01T24:00:00", "2021-03-01T10:00:00Z", "", "yesterday"})
         EXPECT_FALSE(parseLocalDateTime(bad, t)) << bad;
 }
 
 std::string sj(const char* utf8) { return SjisString::fromUtf8(utf8).bytes(); }
 
 TEST(Sjis, PositionsCountADoubleByteCharacterAsOne) {
-    const struct { const char* haystack; const char* needle; std::size_t pos; } cases[] = {
+    const struct {
+        const char* haystack;
+        const char* needle;
+        std::size_t pos;
+    } cases[] = {
         {"人生とは、甘い夢である。", "。", 12},
         {"人生とは、甘い夢である。", "とは", 3},
         {"人生とは、甘い夢である。", "人", 1},
@@ -164,7 +184,11 @@ TEST(Sjis, SearchNeverStartsOnATrailByte) {
 }
 
 TEST(Sjis, LeadingPartAndLength) {
-    const struct { const char* text; std::size_t count; const char* left; } cases[] = {
+    const struct {
+        const char* text;
+        std::size_t count;
+        const char* left;
+    } cases[] = {
         {"人生とは、甘い夢である。次", 12, "人生とは、甘い夢である。"},
         {"AB人C", 3, "AB人"},
         {"AB人C", 0, ""},

@@ -21,11 +21,11 @@ TEST(Xpm, DecodesEveryPixelThroughItsPalette) {
 TEST(Xpm, RefusesWhatItCannotDecode) {
     const std::vector<std::vector<const char*>> bad = {
         {},
-        {"2 1 1 2", "aa c #000000", "aaaa"},       // two characters per pixel
-        {"2 2 1 1", ". c #000000", ".."},          // a row missing
-        {"2 1 1 1", ". c #000000", "..."},         // a row too long
-        {"2 1 1 1", ". c #000000", ".x"},          // a colour it does not define
-        {"2 1 1 1", ". c red", ".."},              // a colour by name
+        {"2 1 1 2", "aa c #000000", "aaaa"},  // two characters per pixel
+        {"2 2 1 1", ". c #000000", ".."},     // a row missing
+        {"2 1 1 1", ". c #000000", "..."},    // a row too long
+        {"2 1 1 1", ". c #000000", ".x"},     // a colour it does not define
+        {"2 1 1 1", ". c red", ".."},         // a colour by name
         {"0 1 1 1", ". c #000000", ""},
     };
     for (const auto& lines : bad) EXPECT_THROW(imageFromXpm(lines), std::invalid_argument) << lines.size();

@@ -18,7 +18,9 @@ using scenes::S;
 TEST(KeepThroughFullStop, SearchesCharacterByCharacter) {
     // "。" is 81 42. In 8A 81 followed by 'B' (42) a byte-wise search would
     // find it at the trail byte of 8A 81.
-    const std::string falseStop = "\x8A\x81" "B";
+    const std::string falseStop =
+        "\x8A\x81"
+        "B";
     const std::string stop = "\x81\x42";
     struct Case {
         std::string buffer, kept;
@@ -178,7 +180,7 @@ TEST(Fade, GreyLevelOfEveryPhase) {
     struct Case {
         int tick, level;
     };
-    const Case cases[] = {{1, 5},    {2, 11},   {40, 255},  {41, 255}, {49, 255}, {99, 255},
+    const Case cases[] = {{1, 5},     {2, 11},    {40, 255},  {41, 255}, {49, 255}, {99, 255},
                           {100, 255}, {109, 255}, {110, 248}, {148, 5},  {149, 0}};
     for (const Case& c : cases) {
         ASSERT_TRUE(x.toTick(c.tick));
@@ -217,8 +219,8 @@ TEST(Fade, CentredAtTheFirstSizeThatIsNarrowerThanTheScreen) {
     // The sentence's 15 characters at 60 points are 1200 pixels: they fit
     // 1920 pixels as they are and must come down in steps of 2 points on the
     // narrower screens.
-    for (platform::PixelSize size : {platform::PixelSize{1920, 1080}, platform::PixelSize{640, 480},
-                                     platform::PixelSize{320, 240}}) {
+    for (platform::PixelSize size :
+         {platform::PixelSize{1920, 1080}, platform::PixelSize{640, 480}, platform::PixelSize{320, 240}}) {
         Fading x(size);
         runtime::Label& label = x.f.Label1;
         const double s = label.fontSize();

@@ -58,7 +58,8 @@ inline int inkOutside(const platform::HeadlessPlatform& d, platform::PixelRect i
     int n = 0;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
-            const bool in = x >= inside.x && x < inside.x + inside.width && y >= inside.y && y < inside.y + inside.height;
+            const bool in =
+                x >= inside.x && x < inside.x + inside.width && y >= inside.y && y < inside.y + inside.height;
             if (!in && d.pixel(x, y) != kDarkBluePixel) ++n;
         }
     return n;

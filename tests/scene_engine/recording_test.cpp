@@ -51,8 +51,8 @@ const std::string kSszek = SSZEK_BIN_DIR "/sszek";
 struct Recording {
     Recording(int scene, double seconds, int seed = 1) {
         result = runProgram(kSszek, {"--record", dir.path().string(), "--duration", std::to_string(seconds), "--size",
-                                     "640x480", "--seed", std::to_string(seed), "--start-time",
-                                     "2021-03-01T10:00:00", "--scene", std::to_string(scene)});
+                                     "640x480", "--seed", std::to_string(seed), "--start-time", "2021-03-01T10:00:00",
+                                     "--scene", std::to_string(scene)});
         for (const auto& e : fs::directory_iterator(dir.path()))
             if (shell::isFrameFileName(e.path().filename().string()))
                 frames[std::stoll(e.path().stem().string())] = e.path().string();
@@ -194,10 +194,10 @@ TEST(Recording, MissingLibraryEndsTheFirstAphorismSceneWithTheRuntimesError) {
     const fs::path lonely = home.path() / "bin" / "sszek";
     fs::copy_file(kSszek, lonely);
     TempDir frames;
-    const Result r = runProgram(lonely.string(),
-                                {"--record", frames.path().string(), "--duration", "20", "--size", "640x480", "--seed",
-                                 "1", "--scene", "4"},
-                                false);
+    const Result r = runProgram(
+        lonely.string(),
+        {"--record", frames.path().string(), "--duration", "20", "--size", "640x480", "--seed", "1", "--scene", "4"},
+        false);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output.rfind("sszek: cannot load the library zekdll2.so", 0), 0u) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;

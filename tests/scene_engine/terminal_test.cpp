@@ -101,8 +101,10 @@ TEST(Terminal, EndsAtTheStartOfLine23WithEverythingOnA640By480Screen) {
     for (int y = 0; y < shot.height; ++y)
         for (int px = 0; px < shot.width; ++px)
             if (shot.at(px, y) != kDarkBluePixel) {
-                if (y >= below) ++inkBelow;
-                else if (y >= line22) ++inkOn22;
+                if (y >= below)
+                    ++inkBelow;
+                else if (y >= line22)
+                    ++inkOn22;
             }
     EXPECT_GT(inkOn22, 0);
     EXPECT_EQ(inkBelow, 0);

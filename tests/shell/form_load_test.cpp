@@ -11,8 +11,11 @@ using namespace sszek;
 using test::SaverRig;
 
 TEST(FormLoad, OnlyTheExactConfigureSwitchShowsTheAbout) {
-    const struct { const char* args; bool about; } cases[] = {
-        {"/c", true}, {"/C", false}, {"/s", false}, {"/S", false}, {"", false},
+    const struct {
+        const char* args;
+        bool about;
+    } cases[] = {
+        {"/c", true},   {"/C", false},  {"/s", false},      {"/S", false}, {"", false},
         {"/c ", false}, {" /c", false}, {"/c:1234", false}, {"-c", false},
     };
     for (const auto& c : cases) {
@@ -51,7 +54,8 @@ TEST(FormLoad, CoversTheScreenWithNoSceneRunning) {
     EXPECT_EQ(r.f.CurrentScene, 0);
     EXPECT_FALSE(r.f.MouseSeen);
     EXPECT_FALSE(r.f.TextCursorOn);
-    for (const runtime::Control* c : {static_cast<const runtime::Control*>(&r.f.Form1), static_cast<const runtime::Control*>(&r.f.Picture1)}) {
+    for (const runtime::Control* c :
+         {static_cast<const runtime::Control*>(&r.f.Form1), static_cast<const runtime::Control*>(&r.f.Picture1)}) {
         EXPECT_EQ(c->left(), 0) << c->name();
         EXPECT_EQ(c->top(), 0) << c->name();
         EXPECT_EQ(c->width(), 9600) << c->name();
@@ -121,7 +125,7 @@ TEST(Input, MovesOverTheFigureOrTheLabelEndNothing) {
     using test::move;
     SaverRig r;
     r.start();
-    ASSERT_TRUE(r.send(move(10, 10)));  // the first move: recorded
+    ASSERT_TRUE(r.send(move(10, 10)));               // the first move: recorded
     r.f.Picture2.setRect({1500, 1500, 1500, 1500});  // pixels 100..199
     r.f.Picture2.setVisible(true);
     r.f.Label1.setLeft(4500);  // pixel 300
@@ -162,7 +166,7 @@ TEST(Input, ACoveringChildThatHidesHandsThePointerBackToTheSurface) {
         r.start();
         ASSERT_TRUE(r.send(c.first));
         r.f.Picture2.setRect({1500, 1500, 1500, 1500});  // pixels 100..199
-        r.f.Label1.setLeft(4500);                         // pixel 300
+        r.f.Label1.setLeft(4500);                        // pixel 300
         r.f.Label1.setTop(4500);
         r.f.Picture2.setVisible(true);
         r.f.Label1.setVisible(true);

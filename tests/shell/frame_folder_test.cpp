@@ -59,8 +59,8 @@ const char* const kStalePart = ".00002000.png.2147483646-0.part";
 TEST(FrameFolder, NamesLikeTheRecordersFrames) {
     for (runtime::Millis t : {0LL, 5000LL, 99999999LL, 604800000LL})
         EXPECT_TRUE(shell::isFrameFileName(shell::FrameRecorder::frameName(t))) << t;
-    for (const char* other : {"0000500.png", "00005000.PNG", "00005000.png~", "a0005000.png", "00005000.pngx",
-                              ".png", "00005000.png.tmp", "notes.txt"})
+    for (const char* other : {"0000500.png", "00005000.PNG", "00005000.png~", "a0005000.png", "00005000.pngx", ".png",
+                              "00005000.png.tmp", "notes.txt"})
         EXPECT_FALSE(shell::isFrameFileName(other)) << other;
     long long pid = 0;
     for (const char* passing : {".00005000.png.1234-0.part", ".123456789012.png.1-99.part", "..sszek-frames.77-3.part"})

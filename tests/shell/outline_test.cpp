@@ -37,41 +37,31 @@ TEST(Outline, UniformDesktopIsBlackButRowAndColumnZero) {
 
 TEST(Outline, EachBitPairsWithTheUpperLeftNeighbour) {
     // One bit per pixel, so every result shows which two pixels met.
-    const Image desktop = image(4, 3, {0x000001, 0x000002, 0x000004, 0x000008,
-                                       0x000010, 0x000020, 0x000040, 0x000080,
-                                       0x000100, 0x000200, 0x000400, 0x000800});
-    const Image expected = image(4, 3, {0x000001, 0x000002, 0x000004, 0x000008,
-                                        0x000010, 0x000021, 0x000042, 0x000084,
-                                        0x000100, 0x000210, 0x000420, 0x000840});
+    const Image desktop = image(4, 3,
+                                {0x000001, 0x000002, 0x000004, 0x000008, 0x000010, 0x000020, 0x000040, 0x000080,
+                                 0x000100, 0x000200, 0x000400, 0x000800});
+    const Image expected = image(4, 3,
+                                 {0x000001, 0x000002, 0x000004, 0x000008, 0x000010, 0x000021, 0x000042, 0x000084,
+                                  0x000100, 0x000210, 0x000420, 0x000840});
     expectImage(shell::outlineOf(desktop, 4, 3), expected);
 }
 
 TEST(Outline, WhiteSquareOnBlackLeavesItsDiagonalEdges) {
     const std::uint32_t W = 0xFFFFFF;
-    const Image desktop = image(4, 4, {0, 0, 0, 0,
-                                       0, W, W, 0,
-                                       0, W, W, 0,
-                                       0, 0, 0, 0});
-    const Image expected = image(4, 4, {0, 0, 0, 0,
-                                        0, W, W, 0,
-                                        0, W, 0, W,
-                                        0, 0, W, W});
+    const Image desktop = image(4, 4, {0, 0, 0, 0, 0, W, W, 0, 0, W, W, 0, 0, 0, 0, 0});
+    const Image expected = image(4, 4, {0, 0, 0, 0, 0, W, W, 0, 0, W, 0, W, 0, 0, W, W});
     expectImage(shell::outlineOf(desktop, 4, 4), expected);
 }
 
 TEST(Outline, ColoursMixBitwise) {
-    const Image desktop = image(2, 2, {0xFF0000, 0x00FF00,
-                                       0x0000FF, 0x123456});
-    const Image expected = image(2, 2, {0xFF0000, 0x00FF00,
-                                        0x0000FF, 0xED3456});
+    const Image desktop = image(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456});
+    const Image expected = image(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xED3456});
     expectImage(shell::outlineOf(desktop, 2, 2), expected);
 }
 
 TEST(Outline, IgnoresTheUnusedTopByte) {
-    const Image desktop = image(2, 2, {0xFF102030, 0xFF102030,
-                                       0xFF102030, 0xFF102030});
-    const Image expected = image(2, 2, {0x102030, 0x102030,
-                                        0x102030, 0});
+    const Image desktop = image(2, 2, {0xFF102030, 0xFF102030, 0xFF102030, 0xFF102030});
+    const Image expected = image(2, 2, {0x102030, 0x102030, 0x102030, 0});
     expectImage(shell::outlineOf(desktop, 2, 2), expected);
 }
 

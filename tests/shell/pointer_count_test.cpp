@@ -12,10 +12,16 @@ using test::SaverRig;
 
 TEST(PointerCount, LoadHidesThePointerDownToMinusOne) {
     // Start count, count after the load.
-    const struct { std::int16_t start, after; } cases[] = {
-        {0, -1}, {1, -1}, {5, -1},
+    const struct {
+        std::int16_t start, after;
+    } cases[] = {
+        {0, -1},
+        {1, -1},
+        {5, -1},
         // Already below zero: one more step, and the loop ends.
-        {-1, -2}, {-2, -3}, {-32768 + 1, -32768},
+        {-1, -2},
+        {-2, -3},
+        {-32768 + 1, -32768},
     };
     for (const auto& c : cases) {
         SaverRig r;
@@ -87,8 +93,7 @@ TEST(PointerCount, InputThatEndsNothingKeepsItHidden) {
     SaverRig r;
     r.start();
     // The first move, the same place again, and buttons.
-    for (const auto& e : {move(320, 240), move(320, 240), test::button(320, 240), test::button(0, 0),
-                          move(320, 240)})
+    for (const auto& e : {move(320, 240), move(320, 240), test::button(320, 240), test::button(0, 0), move(320, 240)})
         ASSERT_TRUE(r.send(e));
     EXPECT_EQ(r.rt.pointerCount(), -1);
     EXPECT_FALSE(r.display.pointerVisible());
@@ -101,9 +106,12 @@ TEST(PointerCount, ARestingPointerOnABigScreenIsNeverAMove) {
     using test::move;
     // Screens and resting places far beyond what 16-bit twips can hold
     // (2,184 px at 15 twips a pixel).
-    const struct { platform::PixelSize screen; int x, y; } cases[] = {
+    const struct {
+        platform::PixelSize screen;
+        int x, y;
+    } cases[] = {
         {{7680, 4320}, 3840, 2160}, {{7680, 4320}, 7679, 4319}, {{5120, 1440}, 5119, 1439},
-        {{3840, 2160}, 2185, 0}, {{4400, 1080}, 4399, 540},
+        {{3840, 2160}, 2185, 0},    {{4400, 1080}, 4399, 540},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + " at " +

@@ -66,7 +66,8 @@ TEST(ClockScene, OutlineAroundAndInsideTheNavyFrameAndWhiteText) {
     for (int y = 0; y < 480; ++y)
         for (int px = 0; px < 640; ++px) {
             const std::uint32_t p = x.display.pixel(px, y);
-            const bool onFrameEdge = inside(fr, px, y) && !inside({fr.x + 2, fr.y + 2, fr.width - 4, fr.height - 4}, px, y);
+            const bool onFrameEdge =
+                inside(fr, px, y) && !inside({fr.x + 2, fr.y + 2, fr.width - 4, fr.height - 4}, px, y);
             if (onFrameEdge) {
                 navy += p == kNavyPixel;
                 ASSERT_EQ(p, kNavyPixel) << px << "," << y;

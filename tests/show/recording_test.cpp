@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace sszek::test {
@@ -91,8 +91,8 @@ TEST_F(Recording, FiguresFlashOnGrey) {
 TEST_F(Recording, ClockFramedOverTheOutlineDesktop) {
     const fs::path out = record(6, 8);
     const Counts c = count(frameAt(out, 5500));
-    EXPECT_GT(c.of(0x000080), 200);    // the navy frame
-    EXPECT_GT(c.of(0xFFFFFF), 200);    // the announcement
+    EXPECT_GT(c.of(0x000080), 200);        // the navy frame
+    EXPECT_GT(c.of(0xFFFFFF), 200);        // the announcement
     EXPECT_GT(c.of(0x000000), 640 * 100);  // inside the squares the outline is black
     EXPECT_GT(640 * 480 - c.of(0x000000) - c.of(0xFFFFFF) - c.of(0x000080), 2000);  // the squares' edges
 }
@@ -117,9 +117,17 @@ protected:
 
     fs::path record(const std::string& name, std::vector<std::string> extra) {
         const fs::path out = dir_.path() / name;
-        std::vector<std::string> argv{std::string(SSZEK_BIN_DIR) + "/sszek", "--record", out.string(), "--size",
-                                      "3200x1080", "--monitors", "1920x1080+0+0,1280x1024+1920+0", "--seed", "7",
-                                      "--start-time", "2021-03-01T10:00:00"};
+        std::vector<std::string> argv{std::string(SSZEK_BIN_DIR) + "/sszek",
+                                      "--record",
+                                      out.string(),
+                                      "--size",
+                                      "3200x1080",
+                                      "--monitors",
+                                      "1920x1080+0+0,1280x1024+1920+0",
+                                      "--seed",
+                                      "7",
+                                      "--start-time",
+                                      "2021-03-01T10:00:00"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         EXPECT_EQ(run(argv), 0);
         return out;
@@ -138,7 +146,8 @@ protected:
         return true;
     }
     // The middle of the white pixels inside `r`, or nothing.
-    static std::optional<std::pair<double, double>> whiteCentre(const platform::Image& img, const platform::PixelRect& r) {
+    static std::optional<std::pair<double, double>> whiteCentre(const platform::Image& img,
+                                                                const platform::PixelRect& r) {
         int x0 = INT32_MAX, x1 = -1, y0 = INT32_MAX, y1 = -1;
         for (int y = r.y; y < r.y + r.height; ++y)
             for (int x = r.x; x < r.x + r.width; ++x)

@@ -74,8 +74,8 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
         }
         if (before != 0 && after == 0 && leftovers.size() < 20) {
             // What one scene hands to the next: nothing of its own on show.
-            const std::string at = "scene " + std::to_string(before) + " ending at " +
-                                   std::to_string(x.clock.now()) + " ms: ";
+            const std::string at =
+                "scene " + std::to_string(before) + " ending at " + std::to_string(x.clock.now()) + " ms: ";
             if (x.f.Label1.visible()) leftovers.push_back(at + "label visible");
             if (x.f.Shape1.visible()) leftovers.push_back(at + "frame visible");
             if (x.f.Picture2.visible()) leftovers.push_back(at + "figure visible");
@@ -125,11 +125,13 @@ TEST_P(Soak, TwentyFourVirtualHoursOfTheWholeShow) {
     std::printf("heap between scenes, least in each hour:");
     for (int i = 0; i < 24; ++i) std::printf(" %zu", between[i]);
     std::printf(" bytes\n");
-    std::printf("resident (not checked: the sanitizers keep freed memory) after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n", resident[0], resident[1], resident[11],
-                resident[23]);
+    std::printf(
+        "resident (not checked: the sanitizers keep freed memory) after hours 1, 2, 12, 24: %zu %zu %zu %zu bytes\n",
+        resident[0], resident[1], resident[11], resident[23]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Soak, ::testing::Values(platform::PixelSize{640, 480}, platform::PixelSize{1920, 1080}),
+INSTANTIATE_TEST_SUITE_P(Screens, Soak,
+                         ::testing::Values(platform::PixelSize{640, 480}, platform::PixelSize{1920, 1080}),
                          [](const auto& info) {
                              return "At" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

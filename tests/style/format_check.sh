@@ -9,7 +9,7 @@ format=clang-format-14
 command -v "$format" >/dev/null 2>&1 || { echo "sszek-test: needs $format (apt-get install clang-format-14)"; exit 1; }
 cd "$root" || exit 1
 # Generated and third-party code is not ours to format; none sits in these folders.
-files="$(find saver aphorism common tests -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) | LC_ALL=C sort)"
+files="$(find saver aphorism common tests bench -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) | LC_ALL=C sort)"
 [ -n "$files" ] || { echo "sszek-test: no C++ sources under $root"; exit 1; }
 total=0 bad=""
 for f in $files; do

@@ -49,7 +49,9 @@ struct HeadlessForm {
     explicit HeadlessForm(platform::PixelSize size, std::uint64_t seed = 1,
                           std::optional<std::uint16_t> aphorismSeed = std::nullopt, double twipsPerPixel = 15.0,
                           std::optional<platform::Image> desktop = std::nullopt)
-        : display({size, twipsPerPixel, twipsPerPixel}, std::move(desktop)), clock(kStartTime), rt(display, clock),
+        : display({size, twipsPerPixel, twipsPerPixel}, std::move(desktop)),
+          clock(kStartTime),
+          rt(display, clock),
           f(rt) {
         shell::wireInputHandlers(f);
         scenes::installSceneEngine(f);

@@ -68,8 +68,7 @@ inline std::optional<Screenshot> parsePpm(const std::string& data) {
 class Xvfb {
 public:
     // `screen` is Xvfb's -screen 0 argument, WIDTHxHEIGHTxDEPTH.
-    explicit Xvfb(const std::string& screen = "640x480x24",
-                  const std::vector<std::string>& extraArgs = {}) {
+    explicit Xvfb(const std::string& screen = "640x480x24", const std::vector<std::string>& extraArgs = {}) {
         if (!haveProgram("Xvfb")) {
             problem_ = "Xvfb is not installed (apt-get install xvfb)";
             return;
@@ -79,8 +78,8 @@ public:
             problem_ = "cannot make a pipe";
             return;
         }
-        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                         "0", screen, "-nolisten", "tcp",
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                                         "-nolisten", "tcp",
                                          // Without it the server resets whenever its last
                                          // client leaves and refuses connections meanwhile.
                                          "-noreset",
@@ -130,8 +129,10 @@ public:
         }
         if (!log_.empty()) ::unlink(log_.c_str());
         if (display_.empty()) return;
-        if (savedDisplay_) ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
-        else ::unsetenv("DISPLAY");
+        if (savedDisplay_)
+            ::setenv("DISPLAY", savedDisplay_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
         if (savedWayland_) ::setenv("WAYLAND_DISPLAY", savedWayland_->c_str(), 1);
     }
 
@@ -159,8 +160,7 @@ public:
     // The root window as it is now; nullopt when `import` is missing or fails.
     std::optional<Screenshot> screenshot() const {
         if (!haveProgram("import")) return std::nullopt;
-        return parsePpm(capture({"import", "-display", display_, "-window", "root", "-depth", "8",
-                                 "ppm:-"}));
+        return parsePpm(capture({"import", "-display", display_, "-window", "root", "-depth", "8", "ppm:-"}));
     }
 
 private:

@@ -183,7 +183,8 @@ TEST(LateFontSort, TouchesNothingTheEngineGoesOnUsing) {
     EXPECT_EQ(text.measure(first, words).width, width);
     watch().on = false;
     std::lock_guard lock(watch().mutex);
-    EXPECT_EQ(watch().sharedUses, 0) << "tables that a late sort's thread used were used by the engine's thread afterwards";
+    EXPECT_EQ(watch().sharedUses, 0)
+        << "tables that a late sort's thread used were used by the engine's thread afterwards";
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = L"PreviewHost";
     RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, L"PreviewHost", L"Preview host", WS_POPUP | WS_VISIBLE, 40, 40, 152,
-                                112, nullptr, nullptr, instance, nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, L"PreviewHost", L"Preview host", WS_POPUP | WS_VISIBLE, 40, 40, 152, 112,
+                                nullptr, nullptr, instance, nullptr);
     if (!hwnd) return 1;
     UpdateWindow(hwnd);
     POINT origin{0, 0};

@@ -52,8 +52,7 @@ BOOL WINAPI onConsoleControl(DWORD type) {
         caught = true;
         if (event) SetEvent(event.get());
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

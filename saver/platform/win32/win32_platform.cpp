@@ -271,14 +271,14 @@ void Win32Platform::blit(HDC dc, const PixelRect& r) {
     BITMAPINFO info = topDownInfo(logical_.width, logical_.height);
     if (!scaled()) {
         // Rows are counted from the bottom of a top-down picture here.
-        SetDIBitsToDevice(dc, r.x, r.y, r.width, r.height, r.x, logical_.height - (r.y + r.height), 0,
-                          logical_.height, frame_.data(), &info, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, r.x, r.y, r.width, r.height, r.x, logical_.height - (r.y + r.height), 0, logical_.height,
+                          frame_.data(), &info, DIB_RGB_COLORS);
         return;
     }
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchDIBits(dc, 0, 0, client_.width, client_.height, 0, 0, logical_.width, logical_.height, frame_.data(),
-                  &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, 0, 0, client_.width, client_.height, 0, 0, logical_.width, logical_.height, frame_.data(), &info,
+                  DIB_RGB_COLORS, SRCCOPY);
 }
 
 void Win32Platform::present(std::span<const PixelRect> damage) {
@@ -307,8 +307,8 @@ bool Win32Platform::hostGone() const {
 }
 
 std::optional<InputEvent> Win32Platform::waitInput(std::optional<std::chrono::milliseconds> timeout) {
-    const auto deadline = timeout ? std::chrono::steady_clock::now() + *timeout
-                                  : std::chrono::steady_clock::time_point::max();
+    const auto deadline =
+        timeout ? std::chrono::steady_clock::now() + *timeout : std::chrono::steady_clock::time_point::max();
     HANDLE waited[2];
     DWORD count = 0;
     if (HANDLE signal = static_cast<HANDLE>(endSignalEvent())) waited[count++] = signal;
@@ -328,8 +328,8 @@ std::optional<InputEvent> Win32Platform::waitInput(std::optional<std::chrono::mi
         }
         DWORD wait = INFINITE;
         if (timeout) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                    std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             wait = static_cast<DWORD>(left.count());
         }
@@ -373,7 +373,8 @@ void Win32Platform::setIcon(const Image& icon, std::optional<std::uint32_t> tran
             const std::uint32_t p = icon.at(x, y) & 0xFFFFFFu;
             const bool clear = transparent && p == (*transparent & 0xFFFFFFu);
             colour[static_cast<std::size_t>(y) * icon.width + x] = clear ? 0u : p;
-            if (clear) mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (clear)
+                mask[static_cast<std::size_t>(y) * maskStride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
     BITMAPINFO info = topDownInfo(icon.width, icon.height);
     BitmapHandle colourBitmap(
@@ -406,8 +407,8 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_MOUSEMOVE:
         if (takesInput)
-            pending_.push_back({InputKind::MouseMove, static_cast<short>(LOWORD(lParam)),
-                                static_cast<short>(HIWORD(lParam))});
+            pending_.push_back(
+                {InputKind::MouseMove, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -421,7 +422,8 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SYSCOMMAND:
         // No second saver and no monitor power-down over the show.
-        if (mode_ == DisplayMode::FullScreen && ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER))
+        if (mode_ == DisplayMode::FullScreen &&
+            ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER))
             return 0;
         break;
     case WM_CLOSE:
@@ -457,8 +459,7 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         // of the monitors change.
         if (mode_ == DisplayMode::FullScreen) followDisplayChange();
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -466,8 +467,7 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(hwnd, &ps);
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -51,7 +51,9 @@ struct Channel {
 class PixelConverter {
 public:
     explicit PixelConverter(const Visual* visual)
-        : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask),
+        : red_(visual->red_mask),
+          green_(visual->green_mask),
+          blue_(visual->blue_mask),
           plain_(visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {}
 
     // Appends the rows to `to`. The usual 8-8-8 screen's pixels are ours
@@ -63,7 +65,7 @@ public:
         if (from->bits_per_pixel == 32 && nativeOrder && plain_) {
             for (int y = 0; y < rows; ++y) {
                 const auto* in = reinterpret_cast<const std::uint32_t*>(from->data + static_cast<std::ptrdiff_t>(y) *
-                                                                                          from->bytes_per_line);
+                                                                                         from->bytes_per_line);
                 const std::size_t start = to.size();
                 to.insert(to.end(), in, in + width);
                 std::uint32_t* __restrict row = to.data() + start;
@@ -78,8 +80,7 @@ public:
 
 private:
     void convert(const XImage* from, int rows, std::uint32_t* to, int width) const {
-        const bool nativeOrder =
-            (from->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+        const bool nativeOrder = (from->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
         for (int y = 0; y < rows; ++y) {
             std::uint32_t* out = to + static_cast<std::size_t>(y) * width;
             const char* row = from->data + static_cast<std::ptrdiff_t>(y) * from->bytes_per_line;
@@ -96,8 +97,7 @@ private:
                     out[x] = rgb(p);
                 }
             } else {
-                for (int x = 0; x < width; ++x)
-                    out[x] = rgb(XGetPixel(const_cast<XImage*>(from), x, y));
+                for (int x = 0; x < width; ++x) out[x] = rgb(XGetPixel(const_cast<XImage*>(from), x, y));
             }
         }
     }
@@ -108,8 +108,7 @@ private:
     bool plain_;
 };
 
-std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* visual, int depth,
-                                  PixelRect area) {
+std::optional<Image> readDrawable(Display* display, Drawable drawable, Visual* visual, int depth, PixelRect area) {
     if (area.empty() || visual == nullptr) return std::nullopt;
     if (visual->c_class != TrueColor && visual->c_class != DirectColor) return std::nullopt;
     if (depth < 15) return std::nullopt;
@@ -168,8 +167,8 @@ Pixmap screenshotProperty(Display* display, Window window) {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         ErrorTrap trap(display);
-        int status = XGetWindowProperty(display, window, atom, 0, 1, False, XA_PIXMAP, &type,
-                                        &format, &count, &after, &data);
+        int status =
+            XGetWindowProperty(display, window, atom, 0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data);
         std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
         if (trap.failed() || status != Success) continue;
         if (type == XA_PIXMAP && format == 32 && count == 1 && data) {
@@ -276,14 +275,11 @@ std::optional<Image> readHostScreenshot(Display* display, unsigned long window, 
     XWindowAttributes attributes{};
     {
         ErrorTrap trap(display);
-        Status ok = XGetGeometry(display, pixmap, &geometryRoot, &x, &y, &width, &height, &border,
-                                 &depth);
+        Status ok = XGetGeometry(display, pixmap, &geometryRoot, &x, &y, &width, &height, &border, &depth);
         if (trap.failed() || !ok) return std::nullopt;
-        if (!XGetWindowAttributes(display, window, &attributes) || trap.failed())
-            attributes = XWindowAttributes{};
+        if (!XGetWindowAttributes(display, window, &attributes) || trap.failed()) attributes = XWindowAttributes{};
     }
-    Visual* visual = visualForDepth(display, static_cast<int>(depth), attributes.visual,
-                                    attributes.depth);
+    Visual* visual = visualForDepth(display, static_cast<int>(depth), attributes.visual, attributes.depth);
     const PixelSize size{static_cast<int>(width), static_cast<int>(height)};
     const PixelRect part = area ? screenshotPart(size, *area) : PixelRect{0, 0, size.width, size.height};
     return readDrawable(display, pixmap, visual, static_cast<int>(depth), clipped(part, size.width, size.height));
@@ -301,8 +297,7 @@ std::optional<PixelRect> windowRootArea(Display* display, unsigned long window) 
     if (!XGetWindowAttributes(display, window, &attributes) || trap.failed()) return std::nullopt;
     int x = 0, y = 0;
     Window child;
-    if (!XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) ||
-        trap.failed())
+    if (!XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) || trap.failed())
         return std::nullopt;
     return PixelRect{x, y, attributes.width, attributes.height};
 }

@@ -36,8 +36,13 @@ Key keyOf(const XKeyEvent& event) {
 
 InputQueue::InputQueue(Display* display, WindowFrame& frame, unsigned long window, bool hosted,
                        unsigned long closeRequest, MonitorWatch* monitors)
-    : display_(display), frame_(frame), window_(window), hosted_(hosted), closeRequest_(closeRequest),
-      monitors_(monitors), windowSize_(frame.size()) {}
+    : display_(display),
+      frame_(frame),
+      window_(window),
+      hosted_(hosted),
+      closeRequest_(closeRequest),
+      monitors_(monitors),
+      windowSize_(frame.size()) {}
 
 void InputQueue::queueMove(int x, int y) {
     // A window that comes up under the pointer reports the same place twice

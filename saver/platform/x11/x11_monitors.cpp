@@ -97,8 +97,8 @@ std::vector<Monitor> readMonitors(Display* display, double fallbackTwipsX, doubl
         // RandR's monitors again; where the server joins several screens,
         // RandR reports only the first of them.
         const ScreenInfo root{rootSizeOf(display), fallbackTwipsX, fallbackTwipsY};
-        chosen = shownPixels(layOutMonitors(xinerama, root)) > shownPixels(layOutMonitors(randr, root)) ? xinerama
-                                                                                                        : randr;
+        chosen =
+            shownPixels(layOutMonitors(xinerama, root)) > shownPixels(layOutMonitors(randr, root)) ? xinerama : randr;
     }
     return keepTheDisplaysSettingUnlessTheyDiffer(std::move(chosen), fallbackTwipsX, fallbackTwipsY);
 }

@@ -31,8 +31,8 @@ OwnWindow::OwnWindow(const Connection& connection, Kind kind, PixelRect area, co
     XSetWindowAttributes attributes{};
     attributes.override_redirect = kind == Kind::FullScreen ? True : False;
     attributes.background_pixel = BlackPixel(d, DefaultScreen(d));
-    attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | ExposureMask |
-                            StructureNotifyMask;
+    attributes.event_mask =
+        KeyPressMask | ButtonPressMask | PointerMotionMask | EnterWindowMask | ExposureMask | StructureNotifyMask;
     window_ = XCreateWindow(d, DefaultRootWindow(d), area.x, area.y, static_cast<unsigned>(std::max(1, area.width)),
                             static_cast<unsigned>(std::max(1, area.height)), 0, CopyFromParent, InputOutput,
                             CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
@@ -103,9 +103,7 @@ void OwnWindow::describe(Kind kind, PixelRect area, const std::string& title) {
     }
 }
 
-void OwnWindow::setBackgroundPixel(unsigned long pixel) {
-    XSetWindowBackground(connection_.display(), window_, pixel);
-}
+void OwnWindow::setBackgroundPixel(unsigned long pixel) { XSetWindowBackground(connection_.display(), window_, pixel); }
 
 void OwnWindow::setIcon(const Image& icon, std::optional<std::uint32_t> transparent) {
     if (icon.empty()) return;

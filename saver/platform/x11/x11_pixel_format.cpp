@@ -11,7 +11,9 @@ PixelFormat::Field::Field(unsigned long mask) {
 }
 
 PixelFormat::PixelFormat(unsigned long redMask, unsigned long greenMask, unsigned long blueMask)
-    : red_(redMask), green_(greenMask), blue_(blueMask),
+    : red_(redMask),
+      green_(greenMask),
+      blue_(blueMask),
       frameFormat_(redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {}
 
 }  // namespace sszek::platform::x11

@@ -76,8 +76,7 @@ private:
     double twipsPerPixel_ = 15.0;
 };
 
-XlibPlatform::XlibPlatform(const DisplayOptions& options)
-    : options_(options), connection_(options.displayName) {
+XlibPlatform::XlibPlatform(const DisplayOptions& options) : options_(options), connection_(options.displayName) {
     Display* d = display();
     // The screen that the display's name says, all its monitors: the area a
     // saver covers.
@@ -258,6 +257,8 @@ void XlibPlatform::setIcon(const Image& icon, std::optional<std::uint32_t> trans
 
 }  // namespace
 
-std::unique_ptr<Platform> openPlatform(const DisplayOptions& options) { return std::make_unique<XlibPlatform>(options); }
+std::unique_ptr<Platform> openPlatform(const DisplayOptions& options) {
+    return std::make_unique<XlibPlatform>(options);
+}
 
 }  // namespace sszek::platform::x11

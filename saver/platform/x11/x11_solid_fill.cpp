@@ -32,7 +32,8 @@ void SolidFill::fill(PixelRect r, unsigned long pixel) {
 bool uniformColour(const FrameBuffer& frame, PixelRect r, std::uint32_t* rgb) {
     if (r.width <= 0 || r.height <= 0) return false;
     const auto row = [&](int y) {
-        return reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride) + r.x;
+        return reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride) +
+               r.x;
     };
     const std::uint32_t first = row(r.y)[0] & 0xFFFFFFu;
     // Whole rows are compared without an early exit, so the compiler can

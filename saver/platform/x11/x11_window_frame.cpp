@@ -48,8 +48,9 @@ void WindowFrame::acquire() {
     image_.reset();
     image_ = WindowImage::create(display_, window_, gc_.get(), attributes);
     if (!image_)
-        throw PlatformError("sszek: cannot get the window's pixels from the X server; check that the display "
-                            "shows true colour and has memory to spare");
+        throw PlatformError(
+            "sszek: cannot get the window's pixels from the X server; check that the display "
+            "shows true colour and has memory to spare");
     if (!fill_) fill_ = std::make_unique<SolidFill>(display_, window_, gc_.get());
     const PixelSize window = image_->size();
     lastSeen_ = window;

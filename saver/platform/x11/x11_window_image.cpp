@@ -55,7 +55,8 @@ std::unique_ptr<WindowImage> WindowImage::create(Display* display, unsigned long
     s->gc = gc;
     s->format = PixelFormat(a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask);
     const unsigned w = static_cast<unsigned>(std::max(1, a.width)), h = static_cast<unsigned>(std::max(1, a.height));
-    s->sharedImage = std::make_unique<SharedImage>(display, a.visual, a.depth, static_cast<int>(w), static_cast<int>(h));
+    s->sharedImage =
+        std::make_unique<SharedImage>(display, a.visual, a.depth, static_cast<int>(w), static_cast<int>(h));
     s->shared = s->sharedImage->usable();
     if (s->shared) {
         s->image = s->sharedImage->image();
@@ -85,16 +86,18 @@ bool WindowImage::direct() const { return state_->direct; }
 FrameBuffer WindowImage::pixels() {
     awaitRead();
     XImage* image = state_->image;
-    return FrameBuffer{reinterpret_cast<std::uint8_t*>(image->data), image->width, image->height, image->bytes_per_line};
+    return FrameBuffer{reinterpret_cast<std::uint8_t*>(image->data), image->width, image->height,
+                       image->bytes_per_line};
 }
 
 void WindowImage::convert(const FrameBuffer& frame, PixelRect r) {
     State& s = *state_;
     XImage* image = s.image;
-    const bool fast32 = image->bits_per_pixel == 32 &&
-                        (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+    const bool fast32 =
+        image->bits_per_pixel == 32 && (image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
     for (int y = r.y; y < r.y + r.height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride);
+        const auto* from =
+            reinterpret_cast<const std::uint32_t*>(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride);
         char* row = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line;
         for (int x = r.x; x < r.x + r.width; ++x) {
             const unsigned long v = s.format.pixel(from[x]);

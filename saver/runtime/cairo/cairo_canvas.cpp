@@ -183,7 +183,8 @@ void Canvas::drawCoverage(const Layer& layer, int x, int y, const CoverageTable&
     if (x1 <= x0 || y1 <= y0) return;
     auto pixelsFor = [&](std::uint32_t* out, std::ptrdiff_t outStride, int ox, int oy) {
         for (int py = y0; py < y1; ++py) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(py - y) * inStride);
+            const auto* src =
+                reinterpret_cast<const std::uint32_t*>(in + static_cast<std::ptrdiff_t>(py - y) * inStride);
             auto* dst = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(out) + (py - oy) * outStride);
             for (int px = x0; px < x1; ++px) dst[px - ox] = table[src[px - x] >> 24];
         }

@@ -7,12 +7,13 @@ namespace sszek::runtime {
 CairoSurface viewOf(const platform::Image& image) {
     static_assert(sizeof(std::uint32_t) == 4);
     auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(image.pixels.data()));
-    return CairoSurface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, image.width, image.height,
-                                                            image.width * 4));
+    return CairoSurface(
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, image.width, image.height, image.width * 4));
 }
 
 void paintImage(cairo_t* cr, CairoSurface& view, const platform::Image& image, int x, int y) {
-    if (!view || cairo_image_surface_get_data(view.get()) != reinterpret_cast<const unsigned char*>(image.pixels.data()) ||
+    if (!view ||
+        cairo_image_surface_get_data(view.get()) != reinterpret_cast<const unsigned char*>(image.pixels.data()) ||
         cairo_image_surface_get_width(view.get()) != image.width ||
         cairo_image_surface_get_height(view.get()) != image.height)
         view = viewOf(image);

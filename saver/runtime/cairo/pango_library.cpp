@@ -1,7 +1,7 @@
 #include "runtime/cairo/pango_library.h"
 
-#include "printable.h"
 #include "platform/address_space.h"
+#include "printable.h"
 #include "runtime/runtime.h"
 
 #include <dlfcn.h>

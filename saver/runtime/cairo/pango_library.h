@@ -13,32 +13,32 @@ namespace sszek::runtime {
 
 // The font file's name (fontconfig) and whether its glyphs could be read
 // (HarfBuzz) come from the libraries Pango brings.
-#define SSZEK_PANGO_CALLS(X)                 \
-    X(FcPatternGetString)                    \
-    X(g_object_unref)                        \
-    X(hb_face_get_glyph_count)               \
-    X(hb_font_get_face)                      \
-    X(pango_cairo_context_set_font_options)  \
-    X(pango_cairo_context_set_resolution)    \
-    X(pango_cairo_font_get_scaled_font)      \
-    X(pango_cairo_font_map_new)              \
-    X(pango_cairo_layout_path)               \
-    X(pango_cairo_show_layout)               \
-    X(pango_fc_font_get_pattern)             \
-    X(pango_font_description_free)           \
-    X(pango_font_description_new)            \
-    X(pango_font_description_set_family)     \
-    X(pango_font_description_set_size)       \
-    X(pango_font_description_set_weight)     \
-    X(pango_font_get_hb_font)                \
-    X(pango_font_has_char)                   \
-    X(pango_font_map_create_context)         \
-    X(pango_font_map_load_fontset)           \
-    X(pango_fontset_get_font)                \
-    X(pango_language_from_string)            \
-    X(pango_layout_get_extents)              \
-    X(pango_layout_new)                      \
-    X(pango_layout_set_font_description)     \
+#define SSZEK_PANGO_CALLS(X)                \
+    X(FcPatternGetString)                   \
+    X(g_object_unref)                       \
+    X(hb_face_get_glyph_count)              \
+    X(hb_font_get_face)                     \
+    X(pango_cairo_context_set_font_options) \
+    X(pango_cairo_context_set_resolution)   \
+    X(pango_cairo_font_get_scaled_font)     \
+    X(pango_cairo_font_map_new)             \
+    X(pango_cairo_layout_path)              \
+    X(pango_cairo_show_layout)              \
+    X(pango_fc_font_get_pattern)            \
+    X(pango_font_description_free)          \
+    X(pango_font_description_new)           \
+    X(pango_font_description_set_family)    \
+    X(pango_font_description_set_size)      \
+    X(pango_font_description_set_weight)    \
+    X(pango_font_get_hb_font)               \
+    X(pango_font_has_char)                  \
+    X(pango_font_map_create_context)        \
+    X(pango_font_map_load_fontset)          \
+    X(pango_fontset_get_font)               \
+    X(pango_language_from_string)           \
+    X(pango_layout_get_extents)             \
+    X(pango_layout_new)                     \
+    X(pango_layout_set_font_description)    \
     X(pango_layout_set_text)
 
 struct PangoCalls {

@@ -246,8 +246,8 @@ bool TextEngine::recolourable(const FontSpec& font) const {
 bool TextEngine::canDrawJapanese(const FontSpec& font) {
     // First the description: making it may open a new font map and context.
     const PangoFontDescription* description = impl().description(font);
-    PangoFontsetHandle fontset(pango().pango_font_map_load_fontset(impl().map_.get(), impl().context_.get(), description,
-                                                           pango().pango_language_from_string("ja")));
+    PangoFontsetHandle fontset(pango().pango_font_map_load_fontset(
+        impl().map_.get(), impl().context_.get(), description, pango().pango_language_from_string("ja")));
     if (!fontset) return false;
     for (gunichar c : {0x3042u /* あ */, 0x660Eu /* 明 */, 0x3002u /* 。 */}) {
         PangoFontHandle f(pango().pango_fontset_get_font(fontset.get(), c));

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::size_t kFontsKept = 32;
 
-
 struct FontDeleter {
     void operator()(HFONT f) const { DeleteObject(f); }
 };
@@ -103,7 +102,7 @@ std::vector<unsigned char> fontTable(HDC dc, const char (&name)[5]) {
 struct FaceDesign {
     int unitsPerEm = 0;  // 0: not a scalable face; GDI's own metrics then
     int ascent = 0;
-    int descent = 0;     // below the baseline, negative
+    int descent = 0;        // below the baseline, negative
     FontHandle designFont;  // one pixel per font unit
     std::unordered_map<std::uint32_t, int> advances;
 };
@@ -113,8 +112,9 @@ struct FaceDesign {
 std::string familyListFor(const std::string& face) {
     std::string list = face;
     if (face == "ＭＳ 明朝" || face == "MS Mincho")
-        list += ",MS Mincho,ＭＳ Ｐ明朝,MS PMincho,Yu Mincho,游明朝,IPAMincho,IPA明朝,IPAexMincho,"
-                "Noto Serif CJK JP,Noto Serif JP";
+        list +=
+            ",MS Mincho,ＭＳ Ｐ明朝,MS PMincho,Yu Mincho,游明朝,IPAMincho,IPA明朝,IPAexMincho,"
+            "Noto Serif CJK JP,Noto Serif JP";
     return list;
 }
 

@@ -128,8 +128,8 @@ void Canvas::Impl::span(int y, int x0, int x1, Colour colour) {
     std::fill(row(y) + x0, row(y) + x1, opaquePixel(colour, hasAlpha));
 }
 
-void Canvas::Impl::blendCoverage(const std::uint8_t* coverage, std::size_t coverageStride, int x, int y, int w,
-                                 int h, Colour colour) {
+void Canvas::Impl::blendCoverage(const std::uint8_t* coverage, std::size_t coverageStride, int x, int y, int w, int h,
+                                 Colour colour) {
     const platform::PixelRect area = intersect(clip, {x, y, w, h});
     for (int py = area.y; py < area.y + area.height; ++py) {
         const std::uint8_t* c = coverage + static_cast<std::size_t>(py - y) * coverageStride;

@@ -1,8 +1,8 @@
 #include "shell/video_recorder.h"
 
 #include "printable.h"
-#include "shell/matroska_frames.h"
 #include "runtime/png_file.h"
+#include "shell/matroska_frames.h"
 
 #include <unistd.h>
 
@@ -71,8 +71,9 @@ bool isVideoFileName(const std::string& path) {
 }
 
 FfmpegMissing::FfmpegMissing()
-    : std::runtime_error("sszek: recording a video needs ffmpeg, which is not installed; install it "
-                         "(apt-get install ffmpeg) or record PNG frames into a folder instead") {}
+    : std::runtime_error(
+          "sszek: recording a video needs ffmpeg, which is not installed; install it "
+          "(apt-get install ffmpeg) or record PNG frames into a folder instead") {}
 
 std::vector<std::string> ffmpegArguments(const std::string& path, platform::PixelSize size, int fps,
                                          const std::string& gifPalette) {
@@ -81,8 +82,8 @@ std::vector<std::string> ffmpegArguments(const std::string& path, platform::Pixe
     const std::string threads = std::to_string(kEncoderThreads);
     if (ext == "gif") {
         // One palette for the whole show keeps the few colours exact.
-        a.insert(a.end(), {"-i", "file:" + gifPalette, "-filter_complex", "[0:v][1:v]paletteuse=dither=none",
-                           "-loop", "0", "-f", "gif"});
+        a.insert(a.end(), {"-i", "file:" + gifPalette, "-filter_complex", "[0:v][1:v]paletteuse=dither=none", "-loop",
+                           "0", "-f", "gif"});
     } else if (ext == "webm") {
         a.insert(a.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-b:v", "0", "-crf", "32", "-deadline", "good",
                            "-cpu-used", "4", "-threads", threads, "-f", "webm"});
@@ -112,7 +113,11 @@ VideoRecorder::Keep::~Keep() {
 }
 
 VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, int fps, const std::string& ffmpeg)
-    : path_(path), partial_(partialName(path)), size_(size), fps_(fps), program_(ffmpeg),
+    : path_(path),
+      partial_(partialName(path)),
+      size_(size),
+      fps_(fps),
+      program_(ffmpeg),
       current_(static_cast<std::size_t>(size.width) * size.height, 0) {
     std::vector<std::string> argv;
     if (lowerExtension(path) == "gif") {
@@ -244,8 +249,8 @@ void VideoRecorder::frame(runtime::Millis now, const platform::FrameBuffer& fram
     }
     if (kept_) {
         const int before = kept_->framesWritten();
-        const platform::FrameBuffer packed{reinterpret_cast<std::uint8_t*>(current_.data()), size_.width,
-                                           size_.height, size_.width * 4};
+        const platform::FrameBuffer packed{reinterpret_cast<std::uint8_t*>(current_.data()), size_.width, size_.height,
+                                           size_.width * 4};
         try {
             kept_->frame(now, packed);
         } catch (const FrameWriteError& e) {
@@ -269,7 +274,8 @@ void VideoRecorder::encodeGif() {
         std::size_t shown = next;
         while (shown < keptTimes_.size() && static_cast<long long>(keptTimes_[shown]) * fps_ <= k * 1000) ++shown;
         if (shown != next) {
-            const std::string file = (keep_->folder / "frames" / FrameRecorder::frameName(keptTimes_[shown - 1])).string();
+            const std::string file =
+                (keep_->folder / "frames" / FrameRecorder::frameName(keptTimes_[shown - 1])).string();
             std::optional<platform::Image> kept;
             try {
                 kept = runtime::readPngFile(file);

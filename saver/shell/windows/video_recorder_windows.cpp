@@ -18,8 +18,9 @@ bool isVideoFileName(const std::string& path) {
 }
 
 FfmpegMissing::FfmpegMissing()
-    : std::runtime_error("sszek: the Windows build records no videos; record PNG frames into a folder instead "
-                         "(sszek --record DIR) and encode them with a video tool") {}
+    : std::runtime_error(
+          "sszek: the Windows build records no videos; record PNG frames into a folder instead "
+          "(sszek --record DIR) and encode them with a video tool") {}
 
 VideoRecorder::VideoRecorder(const std::string& path, platform::PixelSize size, int fps, const std::string&)
     : path_(path), size_(size), fps_(fps) {
