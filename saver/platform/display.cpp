@@ -8,17 +8,6 @@
 namespace sszek::platform {
 namespace {
 
-bool haveXDisplay(const std::string& displayName) {
-    if (!displayName.empty()) return true;
-    const char* value = std::getenv("DISPLAY");
-    return value && *value;
-}
-
-bool haveWaylandDisplay() {
-    const char* value = std::getenv("WAYLAND_DISPLAY");
-    return value && *value;
-}
-
 // The children we start open the display that $DISPLAY names.
 void useDisplay(const std::string& displayName) {
     if (!displayName.empty()) ::setenv("DISPLAY", displayName.c_str(), 1);
@@ -33,22 +22,28 @@ bool haveDisplay(const std::string& displayName) {
     return false;
 }
 
-std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
-    if (!haveDisplay(options.displayName))
+BackEnd chooseBackEnd(const DisplayOptions& options, const char* xDisplay, const char* waylandDisplay) {
+    const bool haveX = !options.displayName.empty() || (xDisplay && *xDisplay);
+    const bool haveWayland = waylandDisplay && *waylandDisplay;
+    if (!haveX && !haveWayland)
         throw PlatformError(
             "sszek: no display to draw on (neither WAYLAND_DISPLAY nor DISPLAY is set); start it in a Wayland or X "
             "session, or record the show without one: sszek --record DIR");
-    useDisplay(options.displayName);
     // A host's window is an X window, and a display named on the command
     // line is an X display; otherwise the session's own compositor first.
-    const bool x = options.mode == DisplayMode::Host || !options.displayName.empty() || !haveWaylandDisplay();
-    if (x) {
-        if (haveXDisplay(options.displayName)) return x11::openPlatform(options);
-        throw PlatformError(
-            "sszek: a screen-saver host's window is an X window, and this session has only Wayland (DISPLAY is "
-            "not set); run the host under X or Xwayland, or start sszek on its own (without --root or "
-            "--window-id)");
-    }
+    const bool x = options.mode == DisplayMode::Host || !options.displayName.empty() || !haveWayland;
+    if (!x) return BackEnd::Wayland;
+    if (haveX) return BackEnd::X11;
+    throw PlatformError(
+        "sszek: a screen-saver host's window is an X window, and this session has only Wayland (DISPLAY is "
+        "not set); run the host under X or Xwayland, or start sszek on its own (without --root or "
+        "--window-id)");
+}
+
+std::unique_ptr<Platform> openDisplay(const DisplayOptions& options) {
+    const BackEnd backEnd = chooseBackEnd(options, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+    useDisplay(options.displayName);
+    if (backEnd == BackEnd::X11) return x11::openPlatform(options);
     return wayland::openPlatform(options);
 }
 

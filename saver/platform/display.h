@@ -43,6 +43,14 @@ struct DisplayOptions {
     std::optional<Image> icon;
 };
 
+enum class BackEnd { X11, Wayland };
+
+// Which back end opens the display, given $DISPLAY and $WAYLAND_DISPLAY
+// (null or empty: unset): a host's window and a display named in the
+// options are X's; otherwise the session's compositor, else its X server.
+// Throws PlatformError when none of them can serve.
+BackEnd chooseBackEnd(const DisplayOptions& options, const char* xDisplay, const char* waylandDisplay);
+
 // Opens the display as the options say; the surface stays hidden until
 // show(). Throws PlatformError when there is no display, it cannot be used,
 // or the back end it needs cannot be loaded.
