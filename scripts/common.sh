@@ -22,8 +22,9 @@ WINDOWS_PACKAGES=(cmake make g++ g++-mingw-w64-x86-64-posix libz-mingw-w64-dev g
 # compositors of sessions with only Wayland; Xephyr nested in Xvfb gives
 # monitors side by side, and Xwayland under a headless sway RandR outputs
 # that change; util-linux's setpriv starts xscreensaver as nobody for a test
-# run as root, and clang-format-14 checks the style.
-TEST_PACKAGES=(libgtest-dev libbenchmark-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
+# run as root, clang-format-14 checks the style, and XFixes (libxfixes-dev)
+# tells the end-to-end tests whether the pointer is hidden.
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libxfixes-dev groff-base xvfb xfonts-base xdotool imagemagick locales x11-utils
   x11-xserver-utils xscreensaver ffmpeg weston xserver-xephyr sway swaybg grim wtype wayland-utils xwayland
   desktop-file-utils util-linux clang-format-14)
 # What only the benchmark scripts in bench/ need besides: fontglide, the
@@ -139,6 +140,7 @@ missing_packages() {
     grep -q 'Google Benchmark\|provided by "benchmark"' "$log" && echo libbenchmark-dev
     grep -q 'Could NOT find X11' "$log" && echo libx11-dev
     grep -q 'install libxrandr-dev and libxinerama-dev' "$log" && echo libxrandr-dev libxinerama-dev
+    grep -q 'install libxfixes-dev' "$log" && echo libxfixes-dev
     grep -q 'Could NOT find ZLIB' "$log" && echo zlib1g-dev
     sed -n "s/.*No package '\([^']*\)' found.*/\1/p; s/.*Package '\([^']*\)'.* not found.*/\1/p" "$log" |
       while read -r module; do
