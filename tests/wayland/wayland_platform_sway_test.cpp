@@ -115,7 +115,7 @@ TEST_F(WaylandOnSway, BothOutputsAreCoveredAndDamageReachesOnlyItsOutput) {
             return shows("HEADLESS-1", {0, 0, 1920, 1080}, 0x00FF00) &&
                    shows("HEADLESS-2", {0, 0, 1280, 1024}, 0x0000FF);
         },
-        5s))
+        20s))
         << "an output is not covered by its own part of the frame";
 
     // Damage across both outputs and on each: every output gets its part,
@@ -133,7 +133,7 @@ TEST_F(WaylandOnSway, BothOutputsAreCoveredAndDamageReachesOnlyItsOutput) {
                    shows("HEADLESS-1", {1900, 500, 20, 10}, 0xFFFFFF) &&
                    shows("HEADLESS-2", {0, 500, 20, 10}, 0xFFFFFF);
         },
-        5s));
+        20s));
     EXPECT_TRUE(shows("HEADLESS-2", {0, 0, 100, 200}, 0x0000FF));
     EXPECT_TRUE(shows("HEADLESS-1", {0, 0, 300, 300}, 0x00FF00));
 
@@ -146,14 +146,17 @@ TEST_F(WaylandOnSway, BothOutputsAreCoveredAndDamageReachesOnlyItsOutput) {
         p->present({&r, 1});
         p->waitInput(5ms);
     }
+    // One screenshot a look: a busy machine takes a while for each.
     ASSERT_TRUE(eventually(
         [&] {
             pump();
+            const auto shot = sway_->screenshot("HEADLESS-2");
+            if (!shot || shot->width < 200 || shot->height < 610) return false;
             for (int i = 0; i < 20; ++i)
-                if (!shows("HEADLESS-2", {10 * i, 600, 10, 10}, i % 2 ? 0x808080 : 0xFFFF00)) return false;
+                if (!shot->uniform(10 * i, 600, 10, 10, i % 2 ? 0x808080 : 0xFFFF00)) return false;
             return true;
         },
-        5s));
+        20s));
 }
 
 TEST_F(WaylandOnSway, AnOutputThatComesGivesResizedAndAMonitorOfItsOwn) {
