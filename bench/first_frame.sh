@@ -3,11 +3,16 @@
 # sszek) beside xscreensaver's fontglide painting its background, each on a
 # private Xvfb of the same size, started in turn in the same run.
 #
-#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH] [--without-snapshot]
+#   bench/first_frame.sh [--size WxH] [--runs N] [--sszek PATH] [--before PATH] [--without-snapshot] [--floor]
 #
 # --without-snapshot adds sszek started with a one-pixel --desktop picture:
 # it takes no picture of the screen before covering it, which shows what
 # that picture costs the start beside what everything else does.
+#
+# --floor adds bench_copy_then_cover, the least a saver that keeps the
+# desktop can do (the server copies the root, then one window of the colour
+# is mapped), and the same without the copy: the floor under sszek's start
+# on this server, beside fontglide's, which keeps nothing.
 #
 # sszek's first frame is its dark-blue surface over the whole screen;
 # fontglide's is its black background (its Xvfb shows a white root, so the
@@ -21,6 +26,7 @@ runs=15
 sszek="$here/build/bin/sszek"
 before=
 without=0
+floor=0
 fontglide=/usr/libexec/xscreensaver/fontglide
 
 while [ $# -gt 0 ]; do
@@ -30,6 +36,7 @@ while [ $# -gt 0 ]; do
     --sszek) sszek="$2"; shift 2 ;;
     --before) before="$2"; shift 2 ;;
     --without-snapshot) without=1; shift ;;
+    --floor) floor=1; shift ;;
     *) echo "first_frame.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
   esac
 done
@@ -59,6 +66,14 @@ if [ "$without" = 1 ]; then
     base64 -d >"$work/pixel.png"
   xvfb_start "$size"
   args+=(no-snapshot "$xvfb_display" 000040 "$sszek" --desktop "$work/pixel.png" ';')
+fi
+if [ "$floor" = 1 ]; then
+  copier="$(dirname "$sszek")/bench_copy_then_cover"
+  [ -x "$copier" ] || { echo "first_frame.sh: no $copier; build with -DBUILD_TESTING=ON" >&2; exit 1; }
+  xvfb_start "$size"
+  args+=(copy+cover "$xvfb_display" 000040 "$copier" ';')
+  xvfb_start "$size"
+  args+=(cover-only "$xvfb_display" 000040 "$copier" --no-copy ';')
 fi
 xvfb_start "$size" -wr
 args+=(fontglide "$xvfb_display" 000000 "$fontglide" -root ';')

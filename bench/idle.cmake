@@ -11,3 +11,8 @@ add_dependencies(bench_idle sszek zekdll2)
 add_executable(bench_first_frame "${CMAKE_CURRENT_LIST_DIR}/first_frame.cpp")
 target_link_libraries(bench_first_frame PRIVATE X11::X11)
 add_dependencies(bench_first_frame sszek zekdll2)
+
+# The floor under that start: the server's copy of the root, then a window of
+# one colour. Started by bench/first_frame.sh --floor.
+add_executable(bench_copy_then_cover "${CMAKE_CURRENT_LIST_DIR}/copy_then_cover.cpp")
+target_link_libraries(bench_copy_then_cover PRIVATE X11::X11)

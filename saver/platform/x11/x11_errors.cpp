@@ -15,6 +15,10 @@ namespace {
 
 int trapDepth = 0;
 int trapError = 0;
+// The first request the outermost trap covers, and the handler it replaced:
+// errors of earlier requests are not the trap's, and go where they went.
+unsigned long trapFirstRequest = 0;
+XErrorHandler beforeTraps = nullptr;
 
 struct WatchedWindow {
     unsigned long id = 0;
@@ -45,10 +49,17 @@ bool explainedByWindowsEnd(const XErrorEvent& error) {
            });
 }
 
-int recordError(Display*, XErrorEvent* error) {
+int recordError(Display* display, XErrorEvent* error) {
+    if (error->serial < trapFirstRequest) return beforeTraps ? beforeTraps(display, error) : 0;
     explainedByWindowsEnd(*error);
     if (trapError == 0) trapError = error->error_code;
     return 0;
+}
+
+// A round trip only where a request made so far may still bring an error:
+// most trapped calls wait for a reply, which already says how they went.
+void awaitAnswers(Display* display) {
+    if (LastKnownRequestProcessed(display) + 1 < NextRequest(display)) XSync(display, False);
 }
 
 int onForeignWindowError(Display* display, XErrorEvent* error) {
@@ -67,19 +78,24 @@ int onConnectionLoss(Display*) {
 }  // namespace
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
-    XSync(display_, False);
-    if (trapDepth++ == 0) trapError = 0;
+    // Errors are told apart by their request's serial number, so no round
+    // trip is needed to settle those of earlier requests first.
     previous_ = reinterpret_cast<void*>(XSetErrorHandler(&recordError));
+    if (trapDepth++ == 0) {
+        trapError = 0;
+        trapFirstRequest = NextRequest(display_);
+        beforeTraps = reinterpret_cast<XErrorHandler>(previous_);
+    }
 }
 
 ErrorTrap::~ErrorTrap() {
-    XSync(display_, False);
+    awaitAnswers(display_);
     XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_));
     --trapDepth;
 }
 
 bool ErrorTrap::failed() {
-    XSync(display_, False);
+    awaitAnswers(display_);
     return trapError != 0;
 }
 
