@@ -1,7 +1,8 @@
 // An error trap catches the errors of the requests made while it lives, and
 // only those: an error of an earlier request still reaches the handler that
 // was there, though nothing was synced when the trap began. Calls that wait
-// for a reply need no round trip of the trap's own.
+// for a reply need no round trip of the trap's own. Errors kept for later
+// are those of the requests sent while they were open, whenever they come.
 #include "platform/x11/x11_errors.h"
 
 #include "x11_fixture.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using sszek::platform::x11::ErrorTrap;
+using sszek::platform::x11::LateErrors;
 using sszek::test::XServerTest;
 
 class ErrorTrapTest : public XServerTest {
@@ -78,6 +80,40 @@ TEST_F(ErrorTrapTest, ARequestWithAReplyNeedsNoRoundTripOfItsOwn) {
     }
     // GetWindowAttributes and GetGeometry: no sync before, between or after.
     EXPECT_EQ(NextRequest(dpy()) - first, 2u);
+}
+
+TEST_F(ErrorTrapTest, ErrorsKeptForLaterAreOnlyThoseOfTheirRequestsWheneverTheyCome) {
+    {
+        auto late = std::make_unique<LateErrors>(dpy());
+        XMapWindow(dpy(), kNoWindow);
+        late->close();
+        // Sent after it closed: not its own.
+        XUnmapWindow(dpy(), kNoWindow);
+        // Both errors come back during other work, outside any trap.
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(dpy(), root(), &a));
+        EXPECT_EQ(passedOn, std::vector<int>{BadWindow}) << "only the error sent after close() is passed on";
+        const unsigned long before = NextRequest(dpy());
+        EXPECT_TRUE(late->failed());
+        EXPECT_EQ(NextRequest(dpy()), before) << "all of its requests were answered: no round trip";
+        // A trap meanwhile does not take them either.
+        auto late2 = std::make_unique<LateErrors>(dpy());
+        ErrorTrap trap(dpy());
+        XMapWindow(dpy(), kNoWindow);
+        EXPECT_TRUE(trap.failed()) << "the trap was opened last and its request is its own";
+        late2->close();
+        EXPECT_TRUE(late2->failed()) << "the request lies in both; the later errors note it";
+    }
+    passedOn.clear();
+    {
+        LateErrors clean(dpy());
+        XMapWindow(dpy(), root());
+        EXPECT_FALSE(clean.failed());
+    }
+    // Once they are gone, errors go where they went before.
+    XMapWindow(dpy(), kNoWindow);
+    XSync(dpy(), False);
+    EXPECT_EQ(passedOn, std::vector<int>{BadWindow});
 }
 
 }  // namespace

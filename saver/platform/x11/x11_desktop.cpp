@@ -209,10 +209,15 @@ std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* dis
     if (display == nullptr) return std::nullopt;
     Window root = DefaultRootWindow(display);
     XWindowAttributes attributes;
-    ErrorTrap trap(display);
-    if (!XGetWindowAttributes(display, root, &attributes) || trap.failed()) return std::nullopt;
+    {
+        ErrorTrap trap(display);
+        if (!XGetWindowAttributes(display, root, &attributes) || trap.failed()) return std::nullopt;
+    }
     const PixelRect part = clipped(area, attributes.width, attributes.height);
     if (part.empty()) return std::nullopt;
+    // Nothing waits for the copy: its errors (too little server memory, most
+    // likely) are looked at when it is read, after the screen is covered.
+    auto copying = std::make_shared<LateErrors>(display);
     const Pixmap pixmap = XCreatePixmap(display, root, static_cast<unsigned>(part.width),
                                         static_cast<unsigned>(part.height), static_cast<unsigned>(attributes.depth));
     XGCValues values{};
@@ -222,39 +227,45 @@ std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* dis
     XCopyArea(display, root, pixmap, gc, part.x, part.y, static_cast<unsigned>(part.width),
               static_cast<unsigned>(part.height), 0, 0);
     XFreeGC(display, gc);
-    if (trap.failed()) {
-        // Not enough server memory for a copy, most likely.
-        XFreePixmap(display, pixmap);
-        return std::nullopt;
-    }
+    copying->close();
     // The server copies before it handles anything sent later, our window's
     // mapping included.
     class Kept {
     public:
-        Kept(Display* display, Pixmap pixmap) : display_(display), pixmap_(pixmap) {}
+        Kept(Display* display, Pixmap pixmap, std::shared_ptr<LateErrors> copying)
+            : display_(display), pixmap_(pixmap), copying_(std::move(copying)) {}
         ~Kept() { release(); }
         Kept(const Kept&) = delete;
         Kept& operator=(const Kept&) = delete;
         Display* display() const { return display_; }
         Pixmap pixmap() const { return pixmap_; }
+        bool copied() const { return !copying_->failed(); }
         void release() {
             if (pixmap_ == None) return;
-            XFreePixmap(display_, pixmap_);
-            // Sent at once: the server gets a screen's worth of memory back
-            // now, not with the next frame.
-            XFlush(display_);
+            // A pixmap the server could not make is not there to free.
+            if (copied()) {
+                XFreePixmap(display_, pixmap_);
+                // Sent at once: the server gets a screen's worth of memory
+                // back now, not with the next frame.
+                XFlush(display_);
+            }
             pixmap_ = None;
         }
 
     private:
         Display* display_;
         Pixmap pixmap_;
+        std::shared_ptr<LateErrors> copying_;
     };
-    auto kept = std::make_shared<Kept>(display, pixmap);
+    auto kept = std::make_shared<Kept>(display, pixmap, std::move(copying));
     Visual* visual = attributes.visual;
     const int depth = attributes.depth;
     return [kept, visual, depth, part]() -> std::optional<Image> {
         if (kept->pixmap() == None) return std::nullopt;
+        if (!kept->copied()) {
+            kept->release();
+            return std::nullopt;
+        }
         std::optional<Image> image =
             readDrawable(kept->display(), kept->pixmap(), visual, depth, PixelRect{0, 0, part.width, part.height});
         kept->release();

@@ -33,6 +33,25 @@ struct Tie {
 };
 std::vector<Tie> tied;
 
+std::vector<LateErrors*> lateErrors;
+XErrorHandler beforeLateErrors = nullptr;
+
+// Whether `error` belongs to requests whose errors are kept for later.
+bool keptForLater(const XErrorEvent& error) {
+    bool kept = false;
+    for (LateErrors* late : lateErrors)
+        if (late->covers(error.serial)) {
+            late->note(error.error_code);
+            kept = true;
+        }
+    return kept;
+}
+
+int onLateError(Display* display, XErrorEvent* error) {
+    if (keptForLater(*error)) return 0;
+    return beforeLateErrors ? beforeLateErrors(display, error) : 0;
+}
+
 // Whether `error` is one the watched window's end explains, noting the end.
 bool explainedByWindowsEnd(const XErrorEvent& error) {
     if (watched.id == 0) return false;
@@ -50,7 +69,12 @@ bool explainedByWindowsEnd(const XErrorEvent& error) {
 }
 
 int recordError(Display* display, XErrorEvent* error) {
-    if (error->serial < trapFirstRequest) return beforeTraps ? beforeTraps(display, error) : 0;
+    if (error->serial < trapFirstRequest) {
+        if (keptForLater(*error)) return 0;
+        return beforeTraps ? beforeTraps(display, error) : 0;
+    }
+    // Errors kept for later around the trap hear of it as well.
+    keptForLater(*error);
     explainedByWindowsEnd(*error);
     if (trapError == 0) trapError = error->error_code;
     return 0;
@@ -63,6 +87,7 @@ void awaitAnswers(Display* display) {
 }
 
 int onForeignWindowError(Display* display, XErrorEvent* error) {
+    if (keptForLater(*error)) return 0;
     if (explainedByWindowsEnd(*error)) return 0;
     return watched.previous ? watched.previous(display, error) : 0;
 }
@@ -100,6 +125,44 @@ bool ErrorTrap::failed() {
 }
 
 int ErrorTrap::firstError() const { return trapError; }
+
+LateErrors::LateErrors(Display* display) : display_(display), first_(NextRequest(display)) {
+    if (lateErrors.empty()) {
+        const XErrorHandler current = XSetErrorHandler(&onLateError);
+        if (current != &onLateError) beforeLateErrors = current;
+    }
+    lateErrors.push_back(this);
+}
+
+LateErrors::~LateErrors() {
+    // Its errors must not come after it is gone: the handler would end the
+    // program for them.
+    close();
+    awaitAnswers(display_);
+    std::erase(lateErrors, this);
+    if (!lateErrors.empty()) return;
+    // Whoever set a handler after ours keeps it; ours passes everything on.
+    const XErrorHandler current = XSetErrorHandler(beforeLateErrors);
+    if (current != &onLateError) XSetErrorHandler(current);
+}
+
+void LateErrors::close() {
+    if (!open_) return;
+    last_ = NextRequest(display_) - 1;
+    open_ = false;
+}
+
+bool LateErrors::covers(unsigned long serial) const { return serial >= first_ && (open_ || serial <= last_); }
+
+void LateErrors::note(int errorCode) {
+    if (error_ == 0) error_ = errorCode;
+}
+
+bool LateErrors::failed() {
+    close();
+    if (LastKnownRequestProcessed(display_) < last_) XSync(display_, False);
+    return error_ != 0;
+}
 
 void watchForeignWindow(Display* display, unsigned long window) {
     XSync(display, False);

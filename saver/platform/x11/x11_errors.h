@@ -27,6 +27,34 @@ private:
     void* previous_;
 };
 
+// Keeps the errors of the requests sent from its making until close(),
+// whenever they arrive, instead of handling them: for requests whose outcome
+// is looked at only later, so that nothing waits for the server meanwhile.
+// Errors of other requests go where they went.
+class LateErrors {
+public:
+    explicit LateErrors(Display* display);
+    ~LateErrors();
+    LateErrors(const LateErrors&) = delete;
+    LateErrors& operator=(const LateErrors&) = delete;
+
+    // The last request it covers is the last one sent so far.
+    void close();
+    // Whether any of its requests failed; waits for the server only while
+    // one of them is still unanswered.
+    bool failed();
+    // The serial numbers it covers; noted() takes an error of them.
+    bool covers(unsigned long serial) const;
+    void note(int errorCode);
+
+private:
+    Display* display_;
+    unsigned long first_;
+    unsigned long last_ = 0;
+    bool open_ = true;
+    int error_ = 0;
+};
+
 // From now on, errors about `window` (BadWindow, BadDrawable) mark it gone
 // instead of ending the process; others go to the handler that was there.
 void watchForeignWindow(Display* display, unsigned long window);
