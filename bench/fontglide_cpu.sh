@@ -23,82 +23,35 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 sszek="${SSZEK:-$here/build/bin/sszek}"
 beside=
 fontglide=/usr/libexec/xscreensaver/fontglide
-
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seconds) seconds="$2"; shift 2 ;;
-    --size) size="$2"; shift 2 ;;
-    --window) window=1; shift ;;
-    --scene) scene="$2"; shift 2 ;;
-    --seed) seed="$2"; shift 2 ;;
-    --sszek) sszek="$2"; shift 2 ;;
-    --beside) beside="$2"; shift 2 ;;
-    *) echo "fontglide_cpu.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
-  esac
-done
-
-[ -x "$sszek" ] || { echo "fontglide_cpu.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
-[ -z "$beside" ] || [ -x "$beside" ] || { echo "fontglide_cpu.sh: no sszek at $beside; build it or fix --beside PATH" >&2; exit 1; }
-# shellcheck source=scripts/common.sh
-. "$here/scripts/common.sh"
-ensure_packages xvfb "${BENCH_PACKAGES[@]}"
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
-work="$(mktemp -d)"
-trap 'bench_end_all; rm -rf "$work"' EXIT
 
-clock_ticks=$(getconf CLK_TCK)
-# CPU seconds (user + system) a running process has used.
-cpu_of() {
-  # Fields after the command name, which is in parentheses and may hold blanks.
-  local rest
-  rest="$(sed 's/^.*) //' "/proc/$1/stat")"
-  set -- $rest
-  # utime and stime are fields 14 and 15 of the whole line, 12 and 13 here.
-  echo "scale=3; (${12} + ${13}) / $clock_ticks" | bc
-}
-
-xvfb_start "$size"
-display_a="$xvfb_display" xvfb_a="$xvfb_pid"
-xvfb_start "$size"
-display_b="$xvfb_display" xvfb_b="$xvfb_pid"
-if [ -n "$beside" ]; then
-  xvfb_start "$size"
-  display_c="$xvfb_display" xvfb_c="$xvfb_pid"
-fi
+bench_options "--window:window=1 --scene:scene --seed:seed --beside:beside" "$@"
+bench_need_sszek "$sszek" ${beside:+"$beside"}
+bench_install "$here"
+trap bench_end_all EXIT
 
 if [ "$window" = 1 ]; then mode=(--window="$size"); else mode=(); fi
 show=()
 [ "$scene" = all ] || show+=(--scene "$scene")
 [ -z "$seed" ] || show+=(--seed "$seed")
-DISPLAY="$display_a" "$sszek" "${mode[@]}" "${show[@]}" >"$work/sszek.log" 2>&1 &
-sszek_pid=$!
-bench_track "$sszek_pid"
-beside_pid=
-if [ -n "$beside" ]; then
-  DISPLAY="$display_c" "$beside" "${mode[@]}" "${show[@]}" >"$work/beside.log" 2>&1 &
-  beside_pid=$!
-  bench_track "$beside_pid"
-fi
-DISPLAY="$display_b" "$fontglide" -root >"$work/fontglide.log" 2>&1 &
-fontglide_pid=$!
-bench_track "$fontglide_pid"
+bench_play sszek "$size" "$sszek" "${mode[@]}" "${show[@]}"
+bench_play fontglide "$size" "$fontglide" -root
+[ -z "$beside" ] || bench_play beside "$size" "$beside" "${mode[@]}" "${show[@]}"
+bench_played "$seconds"
 
-sleep "$seconds"
-for p in $sszek_pid $fontglide_pid $beside_pid; do
-  kill -0 "$p" 2>/dev/null || { echo "fontglide_cpu.sh: process $p ended early:" >&2; cat "$work"/*.log >&2; exit 1; }
-done
-
-a=$(cpu_of $sszek_pid)
-b=$(cpu_of $fontglide_pid)
-xa=$(cpu_of "$xvfb_a")
-xb=$(cpu_of "$xvfb_b")
+clock_ticks=$(getconf CLK_TCK)
+seconds_of() { echo "scale=3; $1 / $clock_ticks" | bc; }
+read -r a xa <<<"$(bench_cpu sszek)"
+read -r b xb <<<"$(bench_cpu fontglide)"
+a=$(seconds_of "$a") xa=$(seconds_of "$xa") b=$(seconds_of "$b") xb=$(seconds_of "$xb")
 echo "wall seconds:          $seconds at $size$([ "$window" = 1 ] && echo ' (window)' || echo ' (full screen)')"
 echo "sszek ${show[*]:-(whole show)} CPU s: $a   (its Xvfb: $xa)"
 echo "fontglide -root CPU s: $b   (its Xvfb: $xb)"
 echo "ratio sszek/fontglide: $(echo "scale=3; $a / $b" | bc)"
 if [ -n "$beside" ]; then
-  c=$(cpu_of "$beside_pid")
-  echo "beside ($beside) CPU s: $c   (its Xvfb: $(cpu_of "$xvfb_c"))"
+  read -r c xc <<<"$(bench_cpu beside)"
+  c=$(seconds_of "$c")
+  echo "beside ($beside) CPU s: $c   (its Xvfb: $(seconds_of "$xc"))"
   echo "ratio beside/fontglide: $(echo "scale=3; $c / $b" | bc)"
 fi

@@ -22,25 +22,12 @@ seconds=3
 sszek="$here/build/bin/sszek"
 before=
 fontglide=/usr/libexec/xscreensaver/fontglide
-
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --size) size="$2"; shift 2 ;;
-    --runs) runs="$2"; shift 2 ;;
-    --seconds) seconds="$2"; shift 2 ;;
-    --sszek) sszek="$2"; shift 2 ;;
-    --before) before="$2"; shift 2 ;;
-    *) echo "server_memory.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
-  esac
-done
-
-[ -x "$sszek" ] || { echo "server_memory.sh: no sszek at $sszek; build it or pass --sszek PATH" >&2; exit 1; }
-[ -z "$before" ] || [ -x "$before" ] || { echo "server_memory.sh: no sszek at $before" >&2; exit 1; }
-# shellcheck source=scripts/common.sh
-. "$here/scripts/common.sh"
-ensure_packages xvfb "${BENCH_PACKAGES[@]}"
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
+
+bench_options "--runs:runs --before:before" "$@"
+bench_need_sszek "$sszek" ${before:+"$before"}
+bench_install "$here"
 trap bench_end_all EXIT
 
 width="${size%x*}" height="${size#*x}"

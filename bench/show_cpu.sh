@@ -20,52 +20,29 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 sszek="$here/build/bin/sszek"
 reference=
 hacks=/usr/libexec/xscreensaver
-
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seconds) seconds="$2"; shift 2 ;;
-    --size) size="$2"; shift 2 ;;
-    --seed) seed="$2"; shift 2 ;;
-    --sszek) sszek="$2"; shift 2 ;;
-    --reference) reference="$2"; shift 2 ;;
-    *) echo "show_cpu.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
-  esac
-done
-for p in "$sszek" ${reference:+"$reference"}; do
-  [ -x "$p" ] || { echo "show_cpu.sh: no sszek at $p; build it or fix the path" >&2; exit 1; }
-done
-[ -x "$hacks/fontglide" ] || { echo "show_cpu.sh: no $hacks/fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
-[ -x "$hacks/phosphor" ] || { echo "show_cpu.sh: no $hacks/phosphor; apt-get install xscreensaver-data" >&2; exit 1; }
 # shellcheck source=bench/background.sh
 . "$here/bench/background.sh"
-work="$(mktemp -d)"
-trap 'bench_end_all; rm -rf "$work"' EXIT
 
-ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+bench_options "--seed:seed --reference:reference" "$@"
+bench_need_sszek "$sszek" ${reference:+"$reference"}
+[ -x "$hacks/fontglide" ] || { echo "show_cpu.sh: no $hacks/fontglide; apt-get install xscreensaver-data-extra" >&2; exit 1; }
+[ -x "$hacks/phosphor" ] || { echo "show_cpu.sh: no $hacks/phosphor; apt-get install xscreensaver-data" >&2; exit 1; }
+trap bench_end_all EXIT
+
+bench_play sszek "$size" "$sszek" --seed "$seed"
+[ -z "$reference" ] || bench_play reference "$size" "$reference" --seed "$seed"
+bench_play fontglide "$size" "$hacks/fontglide" -root
+bench_play phosphor "$size" "$hacks/phosphor" -root
+bench_played "$seconds"
+
 hz=$(getconf CLK_TCK)
-
-names=() pids=() servers=()
-start_one() {  # name program argument...
-  local name="$1"
-  shift
-  xvfb_start "$size"
-  DISPLAY="$xvfb_display" "$@" >"$work/$name.log" 2>&1 &
-  bench_track $!
-  names+=("$name") pids+=($!) servers+=("$xvfb_pid")
-}
-start_one sszek "$sszek" --seed "$seed"
-[ -z "$reference" ] || start_one reference "$reference" --seed "$seed"
-start_one fontglide "$hacks/fontglide" -root
-start_one phosphor "$hacks/phosphor" -root
-
-sleep "$seconds"
+seconds_of() { awk -v t="$1" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }'; }
 declare -A cpu
 echo "whole show, $seconds s at $size, in one run (seed $seed); CPU seconds:"
-for i in "${!pids[@]}"; do
-  kill -0 "${pids[i]}" 2>/dev/null || { echo "show_cpu.sh: ${names[i]} ended early:" >&2; cat "$work/${names[i]}.log" >&2; exit 1; }
-  cpu[${names[i]}]=$(awk -v t="$(ticks "${pids[i]}")" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')
-  printf "  %-10s %6s s   (its Xvfb %s s)\n" "${names[i]}" "${cpu[${names[i]}]}" \
-    "$(awk -v t="$(ticks "${servers[i]}")" -v hz="$hz" 'BEGIN { printf "%.2f", t / hz }')"
+for name in $(bench_play_names); do
+  read -r t x <<<"$(bench_cpu "$name")"
+  cpu[$name]=$(seconds_of "$t")
+  printf "  %-10s %6s s   (its Xvfb %s s)\n" "$name" "${cpu[$name]}" "$(seconds_of "$x")"
 done
 for who in sszek ${reference:+reference}; do
   awk -v n="$who" -v s="${cpu[$who]}" -v f="${cpu[fontglide]}" -v p="${cpu[phosphor]}" 'BEGIN {

@@ -77,6 +77,26 @@ start_show() {
   took=never
 }
 end_show() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+# Waits, at most 5 s, until the show's window holds the X input focus (the
+# keys go where it is; with no window manager Wine gives it as the window
+# takes the foreground); sets focused to the milliseconds that took after
+# the screen was covered (in steps of 100), or to "never".
+wait_for_focus() {
+  local tenths
+  for tenths in $(seq 0 50); do
+    focused=$((tenths * 100))
+    [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = SCRNSAVE:ZEK ] && return
+    sleep 0.1
+  done
+  focused=never
+}
+# A key, once the show's window holds the focus; sets status as wait_for does.
+key_once_focused() {
+  wait_for_focus
+  [ "$focused" != never ] || fail "$1: the show's window did not take the input focus within 5 s"
+  xdotool key a
+  wait_for "$pid" 50
+}
 
 # Wine's first show on a new prefix and display builds its font and X caches
 # (seconds, once, more on a busy machine); a first show warms them, so the
@@ -101,18 +121,37 @@ if [ "$took" = never ] || [ "$took" -gt 20 ]; then
 fi
 if [ "$took" != never ] && [ "$took" -le 20 ]; then pass "/s covered the screen in RGB(0,0,64) after ${took}00 ms"
 else fail "/s did not cover the screen in RGB(0,0,64) within 2 s ($took)"; fi
-sleep 0.5
+# Where the pointer rests is read before the window shows, so the first move
+# once it covers the screen ends it.
 xdotool mousemove_relative 1 0
 wait_for "$pid" 50
 [ "$status" = 0 ] && pass "a move of one pixel ended the show with status 0" ||
   { fail "a move of one pixel: $status"; end_show "$pid"; }
 
+# So does a move made the very moment the window is mapped, before the test
+# could see it cover the screen: it is not taken for where the pointer rests.
+# Where that moment falls in the saver's own start differs from run to run,
+# hence a few starts.
+missed=""
+for start in 1 2 3 4 5; do
+  wine sszek.scr /s >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 1 1000); do
+    xdotool search --onlyvisible --name '^SCRNSAVE:ZEK$' >/dev/null 2>&1 && break
+    sleep 0.01
+  done
+  xdotool mousemove_relative 1 0
+  wait_for "$pid" 50
+  [ "$status" = 0 ] || { missed="$missed $start ($status)"; end_show "$pid"; }
+done
+[ -z "$missed" ] && pass "a move of one pixel as the window appeared ended each of 5 shows with status 0" ||
+  fail "a move of one pixel as the window appeared did not end the show, start(s):$missed"
+
 # A key ends it.
 start_show
-sleep 0.5
-xdotool key a
-wait_for "$pid" 50
-[ "$status" = 0 ] && pass "a key ended the show with status 0" || { fail "a key: $status"; end_show "$pid"; }
+key_once_focused "a key"
+[ "$status" = 0 ] && pass "a key ended the show with status 0 (its window had the focus ${focused} ms after it covered the screen)" ||
+  { fail "a key: $status"; end_show "$pid"; }
 
 # A second /s ends at once and leaves the first alone.
 start_show
@@ -152,9 +191,7 @@ fi
 start_show 100 /C
 if [ "$took" != never ]; then
   pass "/C covered the screen in RGB(0,0,64), as the saver, not the About box"
-  sleep 0.5
-  xdotool key a
-  wait_for "$pid" 50
+  key_once_focused "/C"
   [ "$status" = 0 ] || { fail "/C: the show did not end on a key ($status)"; end_show "$pid"; }
 else
   fail "/C did not cover the screen in RGB(0,0,64) within 10 s: it did not run the saver"

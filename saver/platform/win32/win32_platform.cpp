@@ -247,6 +247,15 @@ std::optional<Image> Win32Platform::readDesktop() {
 
 void Win32Platform::show() {
     HWND hwnd = window_.get();
+    if (mode_ != DisplayMode::Host) {
+        // A pointer resting over the new window reports where it rests. Read
+        // before the window shows: read after, a move made as it appears
+        // would be taken for the resting place, and would end nothing.
+        POINT p{};
+        if (GetCursorPos(&p) && ScreenToClient(hwnd, &p) && p.x >= 0 && p.y >= 0 && p.x < client_.width &&
+            p.y < client_.height)
+            pending_.push_back({InputKind::MouseMove, static_cast<int>(p.x), static_cast<int>(p.y)});
+    }
     ShowWindow(hwnd, SW_SHOW);
     if (mode_ != DisplayMode::Host) {
         SetForegroundWindow(hwnd);
@@ -254,12 +263,6 @@ void Win32Platform::show() {
     }
     UpdateWindow(hwnd);
     shown_ = true;
-    if (mode_ == DisplayMode::Host) return;
-    // A pointer resting over the new window reports where it rests.
-    POINT p{};
-    if (GetCursorPos(&p) && ScreenToClient(hwnd, &p) && p.x >= 0 && p.y >= 0 && p.x < client_.width &&
-        p.y < client_.height)
-        pending_.push_back({InputKind::MouseMove, static_cast<int>(p.x), static_cast<int>(p.y)});
 }
 
 FrameBuffer Win32Platform::frameBuffer() {
