@@ -151,9 +151,12 @@ TEST(KeptRootWindow, TheServerHasItsCopyBackOnceItIsRead) {
     const long before = residentKiB(server.pid());
     auto reader = x11::keepRootWindow(display.get(), PixelRect{0, 0, 3840, 2200});
     ASSERT_TRUE(reader);
-    const long kept = residentKiB(server.pid());
     constexpr long kHalfTheCopy = 3840L * 2200 * 4 / 1024 / 2;
-    ASSERT_GT(kept - before, kHalfTheCopy) << "the server holds no copy of the screen";
+    // The copy is sent, not waited for.
+    ASSERT_TRUE(sszek::test::eventually([&] { return residentKiB(server.pid()) - before > kHalfTheCopy; },
+                                        std::chrono::seconds(5)))
+        << "the server holds no copy of the screen";
+    const long kept = residentKiB(server.pid());
     auto image = (*reader)();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 3840);

@@ -228,6 +228,9 @@ std::optional<std::function<std::optional<Image>()>> keepRootWindow(Display* dis
               static_cast<unsigned>(part.height), 0, 0);
     XFreeGC(display, gc);
     copying->close();
+    // Sent now, not waited for: the picture is the screen as it is at this
+    // moment, before anyone else draws on it.
+    XFlush(display);
     // The server copies before it handles anything sent later, our window's
     // mapping included.
     class Kept {
