@@ -163,37 +163,40 @@ struct NoFonts {
     }
 };
 
-// A file named as Pango's cairo library that is no library at all, found
-// first by the loader while it lives.
-struct BrokenPango {
+// A file named as one of the libraries loaded at the first frame or text
+// that is no library at all, found first by the loader while it lives.
+struct BrokenLibrary {
     TempDir dir;
-    BrokenPango() {
-        std::ofstream(dir.path() / "libpangocairo-1.0.so.0") << "not a library\n";
+    explicit BrokenLibrary(const char* soname) {
+        std::ofstream(dir.path() / soname) << "not a library\n";
         ::setenv("LD_LIBRARY_PATH", (dir.path().string() + ":" + SSZEK_LIB_DIR).c_str(), 1);
     }
-    ~BrokenPango() { ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1); }
+    ~BrokenLibrary() { ::setenv("LD_LIBRARY_PATH", SSZEK_LIB_DIR, 1); }
 };
 
-// What the text needs and is missing, and the one line that says so.
+// What the first frame or text needs and is missing, and the one line that
+// says so.
 struct MissingText {
     const char* name;
-    bool pango;           // else the fonts
+    const char* library;  // else the fonts
     const char* starts;   // the line's beginning
     const char* install;  // what it asks for
 };
 constexpr MissingText kMissingText[] = {
-    {"no Japanese font", false, "sszek: no installed font can draw Japanese", "fonts-ipafont-mincho"},
-    {"no Pango", true, "sszek: cannot load the text library libpangocairo-1.0.so.0",
+    {"no Japanese font", nullptr, "sszek: no installed font can draw Japanese", "fonts-ipafont-mincho"},
+    {"no Pango", "libpangocairo-1.0.so.0", "sszek: cannot load the text library libpangocairo-1.0.so.0",
      "install the Debian package libpangocairo-1.0-0"},
+    {"no Cairo", "libcairo.so.2", "sszek: cannot load the drawing library libcairo.so.2",
+     "install the Debian package libcairo2"},
 };
 
 // Sets up the missing piece while it lives.
 struct Without {
     std::optional<NoFonts> fonts;
-    std::optional<BrokenPango> pango;
+    std::optional<BrokenLibrary> library;
     explicit Without(const MissingText& c) {
-        if (c.pango)
-            pango.emplace();
+        if (c.library)
+            library.emplace(c.library);
         else
             fonts.emplace();
     }

@@ -2,6 +2,7 @@
 
 #include "platform/address_space.h"
 #include "printable.h"
+#include "runtime/cairo/cairo_library.h"
 #include "runtime/runtime.h"
 
 #include <dlfcn.h>
@@ -40,6 +41,9 @@ public:
 
 private:
     static void* open() {
+        // Pango draws through Cairo: a Cairo that cannot be loaded is named
+        // as itself, not as Pango's trouble.
+        cairo();
         // Fontconfig starts on a thread as soon as there is a font map, and
         // neither it nor GLib survives running short on the way.
         platform::ensureRoomFor(kStartBytes, std::string("to load the text library ") + kPangoCairo);

@@ -1,5 +1,6 @@
 // The text engine on Linux: fontconfig finds the face, Pango measures and
 // draws through Cairo.
+#include "runtime/cairo/cairo_library.h"
 #include "runtime/text_engine.h"
 
 #include "platform/address_space.h"
@@ -79,17 +80,18 @@ std::string fileOf(PangoFont* font) {
 void releaseRetiredFonts() {
     static int round = 0;
     ++round;
-    FontFace face(cairo_toy_font_face_create("", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
-    FontOptions options(cairo_font_options_create());
+    FontFace face(cairo().cairo_toy_font_face_create("", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL));
+    FontOptions options(cairo().cairo_font_options_create());
     cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
+    cairo().cairo_matrix_init_identity(&identity);
     for (int i = 0; i < kCairoRetiredFonts; ++i) {
         // A size no text uses, and a new one each round, so none is found
         // among the retired and brought back instead.
         cairo_matrix_t size;
         const double s = 1.0 / (3.0 + round % 1000 * kCairoRetiredFonts + i);
-        cairo_matrix_init_scale(&size, s, s);
-        cairo_scaled_font_destroy(cairo_scaled_font_create(face.get(), &size, &identity, options.get()));
+        cairo().cairo_matrix_init_scale(&size, s, s);
+        cairo().cairo_scaled_font_destroy(
+            cairo().cairo_scaled_font_create(face.get(), &size, &identity, options.get()));
     }
 }
 }  // namespace
@@ -116,10 +118,10 @@ void TextEngine::Impl::openFonts() {
     map_.reset(pango().pango_cairo_font_map_new());
     context_.reset(pango().pango_font_map_create_context(map_.get()));
     pango().pango_cairo_context_set_resolution(context_.get(), dpi_);
-    FontOptions options(cairo_font_options_create());
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
+    FontOptions options(cairo().cairo_font_options_create());
+    cairo().cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo().cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
+    cairo().cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
     pango().pango_cairo_context_set_font_options(context_.get(), options.get());
 }
 
@@ -167,7 +169,7 @@ void TextEngine::Impl::openFiles(const FontSpec& font, const PangoFontDescriptio
         cairo_scaled_font_t* outlines =
             pango().pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(f.get()));
         hb_font_t* shaping = pango().pango_font_get_hb_font(f.get());
-        const bool read = outlines && cairo_scaled_font_status(outlines) == CAIRO_STATUS_SUCCESS && shaping &&
+        const bool read = outlines && cairo().cairo_scaled_font_status(outlines) == CAIRO_STATUS_SUCCESS && shaping &&
                           pango().hb_face_get_glyph_count(pango().hb_font_get_face(shaping)) > 0;
         if (!read)
             throw RuntimeFailure("sszek: cannot read the font " + file +
@@ -221,9 +223,9 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
     cairo_t* cr = cairoOf(canvas);
     if (recolourable(font) && ++impl().outlineDraws_ > kOutlineDrawsPerFonts) impl().dropFonts();
     PangoLayout* layout = impl().layoutFor(font, utf8);
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, redOf(colour) / 255.0, greenOf(colour) / 255.0, blueOf(colour) / 255.0);
-    cairo_move_to(cr, x, y);
+    cairo().cairo_save(cr);
+    cairo().cairo_set_source_rgb(cr, redOf(colour) / 255.0, greenOf(colour) / 255.0, blueOf(colour) / 255.0);
+    cairo().cairo_move_to(cr, x, y);
     // The layout's own context is kept as measured, so drawn text has exactly
     // the extent that measure() reported; the targets are never transformed.
     if (recolourable(font)) {
@@ -231,11 +233,11 @@ void TextEngine::draw(Canvas& canvas, const FontSpec& font, const std::string& u
         // of every glyph it shows, per size, and at display sizes those images
         // would hold hundreds of megabytes after a few hours of the show.
         pango().pango_cairo_layout_path(cr, layout);
-        cairo_fill(cr);
+        cairo().cairo_fill(cr);
     } else {
         pango().pango_cairo_show_layout(cr, layout);
     }
-    cairo_restore(cr);
+    cairo().cairo_restore(cr);
 }
 
 bool TextEngine::recolourable(const FontSpec& font) const {
