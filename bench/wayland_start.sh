@@ -3,7 +3,10 @@
 # Wayland against the X back end on a private Xvfb of the same size, in the
 # same run, the median of N starts each.
 #
-#   bench/wayland_start.sh [--size WxH] [--runs N] [--sszek PATH]
+#   bench/wayland_start.sh [--size WxH] [--runs N] [--outputs N] [--sszek PATH]
+#
+# --outputs N gives sway N outputs of that size side by side; the start ends
+# when the centre of every one shows the surface.
 #
 # On sway the output's centre is read with grim until it shows the dark-blue
 # surface (a layer surface shows whole with its first buffer; the corners are
@@ -16,12 +19,14 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 size=1920x1080
 runs=9
+outputs=1
 sszek="$here/build/bin/sszek"
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --outputs) outputs="$2"; shift 2 ;;
     --sszek) sszek="$2"; shift 2 ;;
     *) echo "wayland_start.sh: unknown argument '$1'; see the comment at the top of $0" >&2; exit 2 ;;
   esac
@@ -37,7 +42,8 @@ saver=''
 trap '[ -n "$saver" ] && kill "$saver" 2>/dev/null; bench_end_all' EXIT
 
 width=${size%x*} height=${size#*x}
-sway_start "$size"
+# shellcheck disable=SC2046  # one size word per output
+sway_start $(for _ in $(seq "$outputs"); do echo "$size"; done)
 xvfb_start "$size"
 
 # The pixel at X,Y of the output as six hex digits.
@@ -53,11 +59,13 @@ for _ in $(seq "$runs"); do
   # shellcheck disable=SC2086
   env -u DISPLAY $sway_env "$sszek" 2>/dev/null &
   saver=$!
-  until [ "$(pixel $((width / 2)) $((height / 2)))" = 000040 ]; do
-    if ! kill -0 "$saver" 2>/dev/null || [ $(($(now_ms) - start)) -gt 10000 ]; then
-      echo "wayland_start.sh: sszek showed no surface on sway within 10 s" >&2
-      exit 1
-    fi
+  for k in $(seq 0 $((outputs - 1))); do
+    until [ "$(pixel $((k * width + width / 2)) $((height / 2)))" = 000040 ]; do
+      if ! kill -0 "$saver" 2>/dev/null || [ $(($(now_ms) - start)) -gt 10000 ]; then
+        echo "wayland_start.sh: sszek showed no surface on sway's output $((k + 1)) within 10 s" >&2
+        exit 1
+      fi
+    done
   done
   sway_ms+=($(($(now_ms) - start)))
   for corner in "0 0" "$((width - 1)) $((height - 1))"; do

@@ -9,6 +9,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/end_signals.h"
 #include "platform/input_wait.h"
@@ -146,50 +147,92 @@ bool dispatchUntil(wl_display* display, wl_event_queue* queue, const std::functi
     }
 }
 
+// One output's copy on its way.
+struct Capture {
+    wl_output* output = nullptr;
+    wl_output_transform transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    FrameState state;
+    WlPtr<zwlr_screencopy_frame_v1> frame;
+    std::unique_ptr<SharedMemory> memory;
+    WlPtr<wl_buffer> buffer;
+    bool copying = false;
+};
+
+// Every output's copy at once: a compositor answers each at its output's
+// next frame, so copies one after the other would wait a frame each. An
+// output that fails, or has not answered by `end`, is nullopt alone.
+std::vector<std::optional<Image>> copyOutputs(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
+                                              std::span<const OutputArea> outputs, WaitClock::time_point end) {
+    std::vector<std::optional<Image>> copies(outputs.size());
+    if (!display || !shm || !manager || wl_display_get_error(display) != 0) return copies;
+    // Declared first, so that it outlives every proxy made on it.
+    const WlPtr<wl_event_queue> queue(wl_display_create_queue(display));
+    if (!queue) return copies;
+    const auto managerOnQueue = wrapOnQueue(manager, queue.get());
+    const auto shmOnQueue = wrapOnQueue(shm, queue.get());
+    if (!managerOnQueue || !shmOnQueue) return copies;
+
+    std::vector<std::unique_ptr<Capture>> captures;
+    for (const OutputArea& o : outputs) {
+        auto c = std::make_unique<Capture>();
+        c->output = o.output;
+        c->transform = o.transform;
+        // The pointer stays out: the outline is of the desktop alone.
+        if (o.output) c->frame.reset(zwlr_screencopy_manager_v1_capture_output(managerOnQueue.get(), 0, o.output));
+        if (c->frame)
+            zwlr_screencopy_frame_v1_add_listener(c->frame.get(), &kFrameEvents, &c->state);
+        else
+            c->state.failed = true;
+        captures.push_back(std::move(c));
+    }
+    const auto all = [&](auto&& settled) {
+        for (const auto& c : captures)
+            if (!settled(*c)) return false;
+        return true;
+    };
+    // What has not offered its buffers by the deadline is given up; an end
+    // signal or a broken connection gives up all.
+    const bool offered = dispatchUntil(
+        display, queue.get(),
+        [&] { return all([](const Capture& c) { return c.state.offersDone || c.state.failed; }); }, end);
+    if (!offered && (WaitClock::now() < end || wl_display_get_error(display) != 0)) return copies;
+    for (auto& c : captures) {
+        if (c->state.failed || !c->state.offersDone || !c->state.layout) continue;
+        const ShmLayout layout = *c->state.layout;
+        const std::size_t size = static_cast<std::size_t>(layout.stride) * layout.height;
+        if (!usableShmLayout(layout, size) || size > INT32_MAX) continue;
+        c->memory = std::make_unique<SharedMemory>(size);
+        if (!c->memory->valid()) continue;
+        {
+            const WlPtr<wl_shm_pool> pool(
+                wl_shm_create_pool(shmOnQueue.get(), c->memory->file.get(), static_cast<std::int32_t>(size)));
+            if (!pool) continue;
+            c->buffer.reset(
+                wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride, layout.format));
+        }
+        if (!c->buffer) continue;
+        zwlr_screencopy_frame_v1_copy(c->frame.get(), c->buffer.get());
+        c->copying = true;
+    }
+    dispatchUntil(
+        display, queue.get(),
+        [&] { return all([](const Capture& c) { return !c.copying || c.state.ready || c.state.failed; }); }, end);
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+        const Capture& c = *captures[i];
+        if (c.copying && c.state.ready && !c.state.failed)
+            copies[i] = imageFromShm(c.memory->mapping.bytes(), *c.state.layout, c.state.yInvert, c.transform);
+    }
+    return copies;
+}
+
 }  // namespace
 
 std::optional<Image> copyOutput(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
                                 wl_output* output, wl_output_transform transform, std::chrono::milliseconds deadline) {
-    if (!display || !shm || !manager || !output || wl_display_get_error(display) != 0) return std::nullopt;
-    const WaitClock::time_point end = WaitClock::now() + deadline;
-    // Declared first, so that it outlives every proxy made on it.
-    const WlPtr<wl_event_queue> queue(wl_display_create_queue(display));
-    if (!queue) return std::nullopt;
-    const auto managerOnQueue = wrapOnQueue(manager, queue.get());
-    const auto shmOnQueue = wrapOnQueue(shm, queue.get());
-    if (!managerOnQueue || !shmOnQueue) return std::nullopt;
-
-    FrameState state;
-    // The pointer stays out: the outline is of the desktop alone.
-    const WlPtr<zwlr_screencopy_frame_v1> frame(
-        zwlr_screencopy_manager_v1_capture_output(managerOnQueue.get(), 0, output));
-    if (!frame) return std::nullopt;
-    zwlr_screencopy_frame_v1_add_listener(frame.get(), &kFrameEvents, &state);
-    if (!dispatchUntil(
-            display, queue.get(), [&] { return state.offersDone || state.failed; }, end))
-        return std::nullopt;
-    if (state.failed || !state.layout) return std::nullopt;
-
-    const ShmLayout layout = *state.layout;
-    const std::size_t size = static_cast<std::size_t>(layout.stride) * layout.height;
-    if (!usableShmLayout(layout, size) || size > INT32_MAX) return std::nullopt;
-    const SharedMemory memory(size);
-    if (!memory.valid()) return std::nullopt;
-    WlPtr<wl_buffer> buffer;
-    {
-        const WlPtr<wl_shm_pool> pool(
-            wl_shm_create_pool(shmOnQueue.get(), memory.file.get(), static_cast<std::int32_t>(size)));
-        if (!pool) return std::nullopt;
-        buffer.reset(
-            wl_shm_pool_create_buffer(pool.get(), 0, layout.width, layout.height, layout.stride, layout.format));
-    }
-    if (!buffer) return std::nullopt;
-    zwlr_screencopy_frame_v1_copy(frame.get(), buffer.get());
-    if (!dispatchUntil(
-            display, queue.get(), [&] { return state.ready || state.failed; }, end))
-        return std::nullopt;
-    if (state.failed) return std::nullopt;
-    return imageFromShm(memory.mapping.bytes(), layout, state.yInvert, transform);
+    if (!output) return std::nullopt;
+    const OutputArea one{output, transform, PixelRect{}};
+    return std::move(
+        copyOutputs(display, shm, manager, std::span<const OutputArea>(&one, 1), WaitClock::now() + deadline).front());
 }
 
 std::optional<Image> copyDesktop(wl_display* display, wl_shm* shm, zwlr_screencopy_manager_v1* manager,
@@ -199,12 +242,16 @@ std::optional<Image> copyDesktop(wl_display* display, wl_shm* shm, zwlr_screenco
     const WaitClock::time_point end = WaitClock::now() + deadline;
     Image desktop{size.width, size.height,
                   std::vector<std::uint32_t>(static_cast<std::size_t>(size.width) * size.height)};
+    // Only the outputs with some of their area in the picture are copied.
+    std::vector<OutputArea> wanted;
+    for (const OutputArea& area : areas)
+        if (!clipRect(area.rect, PixelRect{0, 0, size.width, size.height}).empty()) wanted.push_back(area);
+    const std::vector<std::optional<Image>> copies = copyOutputs(display, shm, manager, wanted, end);
     bool any = false;
-    for (const OutputArea& area : areas) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const OutputArea& area = wanted[i];
         const PixelRect r = clipRect(area.rect, PixelRect{0, 0, size.width, size.height});
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - WaitClock::now());
-        if (r.empty() || left.count() <= 0) continue;
-        const std::optional<Image> copy = copyOutput(display, shm, manager, area.output, area.transform, left);
+        const std::optional<Image>& copy = copies[i];
         if (!copy) continue;
         any = true;
         // The area's own size is what the show draws at; a copy of another
