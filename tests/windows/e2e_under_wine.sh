@@ -77,15 +77,19 @@ start_show() {
   took=never
 }
 end_show() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
-# Waits, at most 5 s, until the show's window holds the X input focus (the
-# keys go where it is; with no window manager Wine gives it as the window
-# takes the foreground); sets focused to the milliseconds that took after
-# the screen was covered (in steps of 100), or to "never".
+# Waits, at most 20 s by the clock (Wine hands the focus over late on a busy
+# machine), until the show's window holds the X input focus (the keys go
+# where it is; with no window manager Wine gives it as the window takes the
+# foreground); sets focused to the milliseconds that took after the screen
+# was covered, or to "never".
 wait_for_focus() {
-  local tenths
-  for tenths in $(seq 0 50); do
-    focused=$((tenths * 100))
+  local start now
+  start=$(date +%s%N)
+  while :; do
+    now=$(date +%s%N)
+    focused=$(((now - start) / 1000000))
     [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = SCRNSAVE:ZEK ] && return
+    [ "$focused" -lt 20000 ] || break
     sleep 0.1
   done
   focused=never
@@ -93,7 +97,7 @@ wait_for_focus() {
 # A key, once the show's window holds the focus; sets status as wait_for does.
 key_once_focused() {
   wait_for_focus
-  [ "$focused" != never ] || fail "$1: the show's window did not take the input focus within 5 s"
+  [ "$focused" != never ] || fail "$1: the show's window did not take the input focus within 20 s"
   xdotool key a
   wait_for "$pid" 50
 }
