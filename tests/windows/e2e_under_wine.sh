@@ -77,11 +77,13 @@ start_show() {
   took=never
 }
 end_show() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
-# Waits, at most 20 s by the clock (Wine hands the focus over late on a busy
-# machine), until the show's window holds the X input focus (the keys go
-# where it is; with no window manager Wine gives it as the window takes the
-# foreground); sets focused to the milliseconds that took after the screen
-# was covered, or to "never".
+# Waits, at most 5 s by the clock, until the show's window holds the X input
+# focus (the keys go where it is; with no window manager Wine gives it as the
+# window takes the foreground); sets focused to the milliseconds that took
+# after the screen was covered, or to "never". After the About box Wine may
+# keep the X focus on a window of its own and still pass the keys on, so a
+# focus not seen is noted, and the key that follows must end the show all
+# the same.
 wait_for_focus() {
   local start now
   start=$(date +%s%N)
@@ -89,7 +91,7 @@ wait_for_focus() {
     now=$(date +%s%N)
     focused=$(((now - start) / 1000000))
     [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = SCRNSAVE:ZEK ] && return
-    [ "$focused" -lt 20000 ] || break
+    [ "$focused" -lt 5000 ] || break
     sleep 0.1
   done
   focused=never
@@ -97,7 +99,7 @@ wait_for_focus() {
 # A key, once the show's window holds the focus; sets status as wait_for does.
 key_once_focused() {
   wait_for_focus
-  [ "$focused" != never ] || fail "$1: the show's window did not take the input focus within 20 s"
+  [ "$focused" != never ] || echo "note: $1: the X input focus was not on the show's window within 5 s; the key goes anyway"
   xdotool key a
   wait_for "$pid" 50
 }
