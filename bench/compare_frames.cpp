@@ -5,6 +5,8 @@
 //   bench_compare_frames FOLDER_A FOLDER_B
 #include "shell/picture_file.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -18,6 +20,27 @@ std::set<std::string> names(const std::filesystem::path& folder) {
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().extension() == ".png") found.insert(e.path().filename().string());
     return found;
+}
+
+// How many pixels differ, within which box, and by how much at most in one
+// channel: a few pixels by one step is rounding, a box of them a shape.
+std::string whereTheyDiffer(const sszek::platform::Image& x, const sszek::platform::Image& y) {
+    long count = 0;
+    int left = x.width, top = x.height, right = -1, bottom = -1, most = 0;
+    for (int row = 0; row < x.height; ++row)
+        for (int col = 0; col < x.width; ++col) {
+            const std::size_t i = static_cast<std::size_t>(row) * x.width + col;
+            if (x.pixels[i] == y.pixels[i]) continue;
+            ++count;
+            left = std::min(left, col), right = std::max(right, col);
+            top = std::min(top, row), bottom = std::max(bottom, row);
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(static_cast<int>((x.pixels[i] >> shift) & 0xFF) -
+                                               static_cast<int>((y.pixels[i] >> shift) & 0xFF)));
+        }
+    return std::to_string(count) + " pixels in " + std::to_string(right - left + 1) + "x" +
+           std::to_string(bottom - top + 1) + "+" + std::to_string(left) + "+" + std::to_string(top) + ", by up to " +
+           std::to_string(most);
 }
 
 }  // namespace
@@ -36,8 +59,10 @@ int main(int argc, char** argv) {
     for (const std::string& name : a) {
         const auto x = sszek::shell::readPng(std::string(argv[1]) + "/" + name);
         const auto y = sszek::shell::readPng(std::string(argv[2]) + "/" + name);
-        if (x.width != y.width || x.height != y.height || x.pixels != y.pixels) {
-            if (differing++ < 5) std::cout << "pixels differ: " << name << "\n";
+        if (x.width != y.width || x.height != y.height) {
+            if (differing++ < 5) std::cout << "sizes differ: " << name << "\n";
+        } else if (x.pixels != y.pixels) {
+            if (differing++ < 5) std::cout << "pixels differ: " << name << " (" << whereTheyDiffer(x, y) << ")\n";
         }
     }
     std::cout << a.size() << " frames, " << differing << " with different pixels\n";

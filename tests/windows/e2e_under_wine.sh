@@ -142,8 +142,10 @@ missed=""
 for start in 1 2 3 4 5; do
   wine sszek.scr /s >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 1 1000); do
-    xdotool search --onlyvisible --name '^SCRNSAVE:ZEK$' >/dev/null 2>&1 && break
+  # The move goes the moment the window is seen, or at 60 s by the clock.
+  deadline=$(($(date +%s) + 60))
+  until xdotool search --onlyvisible --name '^SCRNSAVE:ZEK$' >/dev/null 2>&1; do
+    [ "$(date +%s)" -lt "$deadline" ] || break
     sleep 0.01
   done
   xdotool mousemove_relative 1 0
