@@ -44,7 +44,9 @@ public:
 private:
     bool fullScreen() const { return options_.mode == DisplayMode::FullScreen; }
     Surface* find(wl_surface* surface) const;
-    void followOutputs();
+    // Gives every output a surface and drops those whose output went; true
+    // when one was dropped.
+    bool followOutputs();
     // Lays the surfaces side by side in the frame; true when that changed.
     bool layOut();
     void settle();
@@ -118,10 +120,10 @@ Surface* WaylandPlatform::find(wl_surface* surface) const {
     return nullptr;
 }
 
-void WaylandPlatform::followOutputs() {
+bool WaylandPlatform::followOutputs() {
     const std::vector<const Output*> outputs = connection_.outputs();
     // Those whose output went; the compositor has closed them already.
-    std::erase_if(surfaces_, [&](const std::unique_ptr<Surface>& s) {
+    const auto dropped = std::erase_if(surfaces_, [&](const std::unique_ptr<Surface>& s) {
         const bool gone =
             std::none_of(outputs.begin(), outputs.end(), [&](const Output* o) { return o->name == s->outputName(); });
         if (gone) input_->forget(s.get());
@@ -144,6 +146,7 @@ void WaylandPlatform::followOutputs() {
         ordered.push_back(std::make_unique<Surface>(connection_, setup, frame_));
     }
     surfaces_ = std::move(ordered);
+    return dropped > 0;
 }
 
 bool WaylandPlatform::layOut() {
@@ -267,6 +270,7 @@ void WaylandPlatform::queueResized() {
 
 void WaylandPlatform::settle() {
     bool changed = false;
+    bool dropped = false;
     for (auto& s : surfaces_) {
         if (s->closeRequested()) queue_.push_back(InputEvent{InputKind::Close, 0, 0});
         if (s->takeChanged()) changed = true;
@@ -290,20 +294,26 @@ void WaylandPlatform::settle() {
             return s->closed();
         });
         changed = true;
+        dropped = true;
     }
     if (outputsChanged_ && fullScreen()) {
         outputsChanged_ = false;
-        followOutputs();
+        if (followOutputs()) dropped = true;
         changed = true;
     }
     if (fullScreen() && surfaces_.empty()) queue_.push_back(InputEvent{InputKind::Close, 0, 0});
     if (!changed) return;
     for (auto& s : surfaces_) s->takeChanged();
-    if (!layOut()) return;
-    if (shown_)
+    const bool laidOut = layOut();
+    if (laidOut && shown_)
         for (auto& s : surfaces_)
             if (s->configured()) s->show();
-    queueResized();
+    // After the gone ones' destruction, so that the compositor, which may
+    // have left the keyboard with none of ours, finds the ones that stay.
+    if (dropped && fullScreen())
+        for (auto& s : surfaces_)
+            if (s->configured()) s->claimKeyboard();
+    if (laidOut) queueResized();
 }
 
 void WaylandPlatform::readAndDispatch(std::optional<WaitClock::time_point> deadline) {

@@ -203,6 +203,19 @@ void Surface::present(std::span<const PixelRect> damage) {
     if (shown_ && !frameCallback_) commit();
 }
 
+void Surface::claimKeyboard() {
+    if (!layer_ || closed_) return;
+    // A change of state, even to the same value, has the compositor look
+    // again at which layer surface takes the keys. It goes out with a frame
+    // as usual, never alone: a scale set since the last frame must come
+    // with a buffer of its size.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer_.get(),
+                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    if (!shown_) return;
+    addDamage(damage_, PixelRect{0, 0, pixels_.width, pixels_.height}, 256);
+    if (!frameCallback_) commit();
+}
+
 ShmBuffer* Surface::freeBuffer() {
     for (auto& b : buffers_)
         if (b && !b->busy() && b->size() == pixels_) return b.get();

@@ -72,6 +72,10 @@ public:
     void show();
     // The given rectangles (in its own pixels) changed in the frame.
     void present(std::span<const PixelRect> damage);
+    // Asks for the keyboard again (layer surfaces). A compositor may leave
+    // it nowhere when the surface that held it goes with its output, and
+    // the keys that end the show would reach no one.
+    void claimKeyboard();
 
 private:
     static void layerConfigure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
