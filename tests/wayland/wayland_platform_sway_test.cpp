@@ -176,6 +176,131 @@ TEST_F(WaylandOnSway, AnOutputThatComesGivesResizedAndAMonitorOfItsOwn) {
     EXPECT_EQ(p->screen().size.width, 3200 + added.rect.width);
 }
 
+// Which of two outputs is unplugged, and the one that stays.
+struct Unplugged {
+    const char* name;
+    const char* gone;
+    const char* stays;
+    sszek::test::HeadlessSway::Size size;  // of the one that stays
+};
+std::ostream& operator<<(std::ostream& out, const Unplugged& u) { return out << u.gone << " goes"; }
+
+// Outputs that go and come as monitors are unplugged and plugged in, on a
+// sway of their own for each case, with a keyboard in its seat.
+class WaylandOnUnpluggableSway : public ::testing::TestWithParam<Unplugged> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"grim", "wtype"})
+            ASSERT_TRUE(sszek::test::haveProgram(tool)) << "needs " << tool << " (apt-get install grim wtype)";
+        sszek::test::SwaySession session;
+        session.xwayland = false;
+        session.unpluggable = true;
+        sway_ = std::make_unique<HeadlessSway>(std::vector<std::string>{"1920x1080", "1280x1024"}, session);
+        ASSERT_TRUE(sway_->running()) << sway_->problem();
+        ::setenv("WAYLAND_DISPLAY", sway_->waylandDisplay().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", sway_->clientRuntimeDir().c_str(), 1);
+        ChildSetup setup;
+        setup.env = sway_->clientEnv();
+        keyboard_ = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "600000", "x"}, setup);
+        ASSERT_TRUE(eventually(
+            [&] {
+                return sway_->ask({"-t", "get_seats"}).find("\"keyboard\"") != std::string::npos;
+            },
+            10s));
+    }
+    void TearDown() override {
+        keyboard_.reset();
+        sway_.reset();
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    static std::unique_ptr<Platform> open() { return sszek::platform::wayland::openPlatform(DisplayOptions{}); }
+    // Whether the output shows `rgb` over the whole of its `size`.
+    bool shows(const std::string& output, HeadlessSway::Size size, std::uint32_t rgb) const {
+        const auto shot = sway_->screenshot(output);
+        return shot && shot->width == size.width && shot->height == size.height &&
+               shot->uniform(0, 0, size.width, size.height, rgb);
+    }
+    // Fills every monitor with `rgb` and presents the frame.
+    static void paint(Platform& p, std::uint32_t rgb) {
+        const FrameBuffer frame = p.frameBuffer();
+        const PixelRect all{0, 0, frame.width, frame.height};
+        fill(frame, all, rgb);
+        p.present({&all, 1});
+    }
+
+    std::unique_ptr<HeadlessSway> sway_;
+    std::unique_ptr<Process> keyboard_;
+};
+
+TEST_P(WaylandOnUnpluggableSway, AnOutputThatGoesLeavesTheOtherPlayingAndTheKeysComing) {
+    const Unplugged& c = GetParam();
+    auto p = open();
+    ASSERT_EQ(p->monitors().size(), 2u);
+    paint(*p, 0x00FF00);
+    p->show();
+    ASSERT_TRUE(eventually(
+        [&] {
+            p->waitInput(0ms);
+            return shows("WL-1", {1920, 1080}, 0x00FF00) && shows("WL-2", {1280, 1024}, 0x00FF00);
+        },
+        20s))
+        << "the outputs are not covered";
+
+    ASSERT_TRUE(sway_->unplug(c.gone)) << sway_->ask({"-t", "get_outputs", "-p"});
+    ASSERT_TRUE(waitFor(*p, InputKind::Resized)) << "no Resized for an output that went";
+    const std::vector<Monitor> monitors = p->monitors();
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].rect, (PixelRect{0, 0, c.size.width, c.size.height}));
+    EXPECT_EQ(p->screen().size.width, c.size.width);
+    EXPECT_EQ(p->frameBuffer().width, c.size.width);
+
+    // Frames go on to the one that stays.
+    paint(*p, 0x0000FF);
+    EXPECT_TRUE(eventually(
+        [&] {
+            p->waitInput(0ms);
+            return shows(c.stays, c.size, 0x0000FF);
+        },
+        20s))
+        << "the output that stayed does not show the new frame";
+    ASSERT_EQ(sway_->type({"-k", "Escape"}), 0);
+    const auto key = waitFor(*p, InputKind::KeyDown);
+    ASSERT_TRUE(key) << "no key reaches the show once an output went";
+    EXPECT_EQ(key->key, Key::Escape);
+
+    // Plugged in again: a surface of its own, the frame as wide again.
+    const auto back = sway_->plugIn();
+    ASSERT_TRUE(back) << sway_->ask({"-t", "get_outputs", "-p"});
+    ASSERT_TRUE(eventually(
+        [&] {
+            p->waitInput(20ms);
+            return p->monitors().size() == 2;
+        },
+        10s))
+        << "the output plugged in again is no monitor";
+    EXPECT_EQ(p->screen().size.width, 1920 + 1280);
+    paint(*p, 0xFF0000);
+    const HeadlessSway::Size backSize = sway_->outputSizes()[*back];
+    EXPECT_TRUE(eventually(
+        [&] {
+            p->waitInput(0ms);
+            return shows(*back, backSize, 0xFF0000) && shows(c.stays, c.size, 0xFF0000);
+        },
+        20s))
+        << *back << " is not covered again";
+    ASSERT_EQ(sway_->type({"-k", "Return"}), 0);
+    EXPECT_TRUE(waitFor(*p, InputKind::KeyDown)) << "no key once the output came back";
+}
+
+// The right one held the keyboard last (sway gives it to the surface that
+// came last); the left one's going moves the other in the frame.
+INSTANTIATE_TEST_SUITE_P(EitherOutput, WaylandOnUnpluggableSway,
+                         ::testing::Values(Unplugged{"TheRightOne", "WL-2", "WL-1", {1920, 1080}},
+                                           Unplugged{"TheLeftOne", "WL-1", "WL-2", {1280, 1024}}),
+                         [](const ::testing::TestParamInfo<Unplugged>& info) { return std::string(info.param.name); });
+
 TEST_F(WaylandOnSway, AScaledOutputIsDrawnAtItsRealPixels) {
     auto p = open();
     p->show();
