@@ -278,6 +278,87 @@ TEST_F(OnSway, BetweenTicksItSleepsOnOneThread) {
     EXPECT_EQ(saver->process->waitExit(5s), 0) << saver->errors();
 }
 
+// Monitors unplugged and plugged in again while the show plays: outputs
+// WL-1 (1920x1080) and WL-2 (1280x1024) over a background of one colour,
+// and a keyboard in the seat.
+class OnUnpluggableSway : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"sway", "swaybg", "grim", "wtype", "convert"})
+            ASSERT_TRUE(sszek::test::haveProgram(tool))
+                << "needs " << tool << " (apt-get install sway swaybg grim wtype imagemagick)";
+        const fs::path picture = pictures_.path() / "background.png";
+        std::ostringstream below;
+        below << "#" << std::hex << kBelow;
+        ASSERT_EQ(sszek::test::run({"convert", "-size", "64x64", "xc:" + below.str(), picture.string()}), 0);
+        SwaySession session;
+        session.xwayland = false;
+        session.background = picture.string();
+        session.unpluggable = true;
+        sway_ = std::make_unique<HeadlessSway>(std::vector<std::string>{"1920x1080", "1280x1024"}, session);
+        ASSERT_TRUE(sway_->running()) << sway_->problem();
+        ChildSetup setup;
+        setup.env = sway_->clientEnv();
+        keyboard_ = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "600000", "x"}, setup);
+        ASSERT_TRUE(eventually(
+            [&] {
+                return sway_->ask({"-t", "get_seats"}).find("\"keyboard\"") != std::string::npos;
+            },
+            10s));
+    }
+    void TearDown() override {
+        keyboard_.reset();
+        sway_.reset();
+    }
+
+    // The output shows the show: its size, and none of the desktop at its
+    // centre and corners.
+    bool covered(const std::string& output) const {
+        const auto size = sway_->outputSizes()[output];
+        const auto shot = sway_->screenshot(output);
+        if (!shot || shot->width != size.width || shot->height != size.height) return false;
+        for (const auto& [x, y] :
+             {std::pair{size.width / 2, size.height / 2}, std::pair{5, 5}, std::pair{size.width - 5, 5},
+              std::pair{5, size.height - 5}, std::pair{size.width - 5, size.height - 5}})
+            if (shot->pixel(x, y) == kBelow) return false;
+        return true;
+    }
+    bool darkBlue(const std::string& output) const {
+        const auto size = sway_->outputSizes()[output];
+        return whole(sway_->screenshot(output), Output{output, size.width, size.height}, kDarkBlue);
+    }
+
+    TempDir pictures_;
+    std::unique_ptr<HeadlessSway> sway_;
+    std::unique_ptr<Process> keyboard_;
+};
+
+TEST_F(OnUnpluggableSway, TheShowPlaysOnThroughMonitorsGoingAndComingAndAKeyStillEndsIt) {
+    Client saver(sszekWith({"--seed", "1"}), sway_->clientEnv());
+    ASSERT_TRUE(eventually([&] { return darkBlue("WL-1") && darkBlue("WL-2"); }, 5s)) << saver.errors();
+
+    // The right one held the keyboard (sway gives it to the surface that
+    // came last).
+    ASSERT_TRUE(sway_->unplug("WL-2"));
+    // The show on the one that stays goes on to its first scene (at 5 s).
+    EXPECT_TRUE(eventually([&] { return covered("WL-1") && !darkBlue("WL-1"); }, 20s))
+        << "the show stopped on WL-1: " << saver.errors();
+    ASSERT_TRUE(saver.running()) << saver.errors();
+
+    const auto back = sway_->plugIn();
+    ASSERT_TRUE(back) << sway_->ask({"-t", "get_outputs", "-p"});
+    EXPECT_TRUE(eventually([&] { return covered(*back); }, 5s)) << *back << " is not covered again";
+    EXPECT_TRUE(covered("WL-1"));
+
+    // Gone again, with the keyboard: a key ends the show all the same.
+    ASSERT_TRUE(sway_->unplug(*back));
+    ASSERT_TRUE(eventually([&] { return covered("WL-1"); }, 5s));
+    ASSERT_TRUE(saver.running()) << saver.errors();
+    ASSERT_EQ(sway_->type({"a"}), 0);
+    EXPECT_EQ(saver.process->waitExit(2s), 0) << "a key did not end the show: " << saver.errors();
+    EXPECT_EQ(saver.errors(), "");
+}
+
 // The X back end under sway's Xwayland: sszek given DISPLAY alone.
 TEST(XUnderXwayland, OneWindowCoversBothOutputsAKeyEndsItAndASecondCopyEndsAtOnce) {
     for (const char* tool : {"grim", "xdotool"})
