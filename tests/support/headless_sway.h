@@ -21,7 +21,7 @@
 //   only.unpluggable = true;                   // outputs WL-1, WL-2... that can go and come
 //   sszek::test::HeadlessSway monitors({"1920x1080", "1280x1024"}, only);
 //   monitors.unplug("WL-2");                   // true once its wl_output global is gone
-//   monitors.plugIn();                         // "WL-3", of the size and in the place WL-2 had
+//   monitors.plugIn();                         // "WL-3", of the size WL-2 had
 //   monitors.outputSizes();                    // {"WL-1": 1920x1080, "WL-3": 1280x1024}
 //
 // sway refuses to run as root: as root it runs as nobody, in a folder of its
