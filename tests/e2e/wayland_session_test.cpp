@@ -127,15 +127,8 @@ protected:
                 << o.name << " does not show the background";
         // A keyboard in the seat, as every session has, for as long as the
         // test runs: its one key comes only after ten minutes.
-        ChildSetup setup;
-        setup.env = sway_->clientEnv();
-        keyboard_ = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "600000", "x"}, setup);
-        ASSERT_TRUE(eventually(
-            [&] {
-                return sway_->ask({"-t", "get_seats"}).find("\"keyboard\"") != std::string::npos;
-            },
-            10s))
-            << "wtype's keyboard never joined the seat: " << sway_->ask({"-t", "get_seats"});
+        keyboard_ = sway_->keyboardInSeat();
+        ASSERT_TRUE(keyboard_) << "wtype's keyboard never joined the seat: " << sway_->ask({"-t", "get_seats"});
     }
     void TearDown() override {
         keyboard_.reset();
@@ -297,14 +290,8 @@ protected:
         session.unpluggable = true;
         sway_ = std::make_unique<HeadlessSway>(std::vector<std::string>{"1920x1080", "1280x1024"}, session);
         ASSERT_TRUE(sway_->running()) << sway_->problem();
-        ChildSetup setup;
-        setup.env = sway_->clientEnv();
-        keyboard_ = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "600000", "x"}, setup);
-        ASSERT_TRUE(eventually(
-            [&] {
-                return sway_->ask({"-t", "get_seats"}).find("\"keyboard\"") != std::string::npos;
-            },
-            10s));
+        keyboard_ = sway_->keyboardInSeat();
+        ASSERT_TRUE(keyboard_) << "wtype's keyboard never joined the seat: " << sway_->ask({"-t", "get_seats"});
     }
     void TearDown() override {
         keyboard_.reset();

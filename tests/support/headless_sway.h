@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -257,6 +258,21 @@ public:
         setup.env = clientEnv();
         Process wtype(argv, setup);
         return wtype.waitExit(std::chrono::seconds(30)).value_or(-1);
+    }
+
+    // A keyboard in the seat, as every session has, for as long as the
+    // process returned lives (wtype, whose one key comes after ten minutes);
+    // nullptr when the seat shows no keyboard within 10 s.
+    std::unique_ptr<Process> keyboardInSeat() const {
+        ChildSetup setup;
+        setup.env = clientEnv();
+        auto keyboard = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "600000", "x"}, setup);
+        const bool seen = eventually(
+            [&] {
+                return ask({"-t", "get_seats"}).find("\"keyboard\"") != std::string::npos;
+            },
+            std::chrono::seconds(10));
+        return seen ? std::move(keyboard) : nullptr;
     }
 
     // Runs `swaymsg ARGS...` as sway's user; its exit status.

@@ -199,14 +199,8 @@ protected:
         ASSERT_TRUE(sway_->running()) << sway_->problem();
         ::setenv("WAYLAND_DISPLAY", sway_->waylandDisplay().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", sway_->clientRuntimeDir().c_str(), 1);
-        ChildSetup setup;
-        setup.env = sway_->clientEnv();
-        keyboard_ = std::make_unique<Process>(std::vector<std::string>{"wtype", "-s", "600000", "x"}, setup);
-        ASSERT_TRUE(eventually(
-            [&] {
-                return sway_->ask({"-t", "get_seats"}).find("\"keyboard\"") != std::string::npos;
-            },
-            10s));
+        keyboard_ = sway_->keyboardInSeat();
+        ASSERT_TRUE(keyboard_) << "wtype's keyboard never joined the seat: " << sway_->ask({"-t", "get_seats"});
     }
     void TearDown() override {
         keyboard_.reset();
