@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -96,18 +97,29 @@ Usage usageOf(pid_t pid) {
     return u;
 }
 
+// The programs a show on sway is looked at with here, or the one missing.
+::testing::AssertionResult haveSessionTools() {
+    for (const char* tool : {"sway", "swaybg", "grim", "wtype", "convert"})
+        if (!sszek::test::haveProgram(tool))
+            return ::testing::AssertionFailure()
+                   << "needs " << tool << " (apt-get install sway swaybg grim wtype imagemagick)";
+    return ::testing::AssertionSuccess();
+}
+
+// A colour as ImageMagick reads it: "#RRGGBB".
+std::string colourName(std::uint32_t rgb) {
+    std::ostringstream name;
+    name << "#" << std::hex << std::setw(6) << std::setfill('0') << rgb;
+    return name.str();
+}
+
 class OnSway : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"sway", "swaybg", "grim", "wtype", "convert"})
-            ASSERT_TRUE(sszek::test::haveProgram(tool))
-                << "needs " << tool << " (apt-get install sway swaybg grim wtype imagemagick)";
+        ASSERT_TRUE(haveSessionTools());
         const fs::path picture = pictures_.path() / "background.png";
-        std::ostringstream band, below;
-        band << "#" << std::hex << kBand;
-        below << "#" << std::hex << kBelow;
-        ASSERT_EQ(sszek::test::run({"convert", "-size", "1920x1080", "xc:" + below.str(), "-fill", band.str(), "-draw",
-                                    "rectangle 0,0 1919,269", picture.string()}),
+        ASSERT_EQ(sszek::test::run({"convert", "-size", "1920x1080", "xc:" + colourName(kBelow), "-fill",
+                                    colourName(kBand), "-draw", "rectangle 0,0 1919,269", picture.string()}),
                   0);
         SwaySession session;
         session.xwayland = false;
@@ -277,13 +289,9 @@ TEST_F(OnSway, BetweenTicksItSleepsOnOneThread) {
 class OnUnpluggableSway : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"sway", "swaybg", "grim", "wtype", "convert"})
-            ASSERT_TRUE(sszek::test::haveProgram(tool))
-                << "needs " << tool << " (apt-get install sway swaybg grim wtype imagemagick)";
+        ASSERT_TRUE(haveSessionTools());
         const fs::path picture = pictures_.path() / "background.png";
-        std::ostringstream below;
-        below << "#" << std::hex << kBelow;
-        ASSERT_EQ(sszek::test::run({"convert", "-size", "64x64", "xc:" + below.str(), picture.string()}), 0);
+        ASSERT_EQ(sszek::test::run({"convert", "-size", "64x64", "xc:" + colourName(kBelow), picture.string()}), 0);
         SwaySession session;
         session.xwayland = false;
         session.background = picture.string();
